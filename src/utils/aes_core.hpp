@@ -1,0 +1,110 @@
+// The cipher core: the password-to-key rule and the encrypted container
+// (16-byte IV, then AES-CBC over the PKCS#7-padded plaintext; nothing else).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sealdrop {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+inline constexpr std::size_t kBlockSize = 16;
+inline constexpr std::size_t kIvSize = 16;
+
+// Texts returned by decryption, exactly as the user reads them.
+inline constexpr std::string_view kErrDataTooShort = "Data too short";
+inline constexpr std::string_view kErrInvalidLength = "Invalid ciphertext length";
+inline constexpr std::string_view kErrEmptyData = "解密失败: 数据为空";
+inline constexpr std::string_view kErrWrongKey = "解密失败: 密钥错误或数据损坏";
+
+// Overwrites memory in a way the optimiser cannot drop.
+void secure_wipe(void* data, std::size_t size) noexcept;
+void secure_wipe(std::string& text) noexcept;
+
+// An AES key of 16 or 32 bytes; wiped when dropped.
+class Key {
+ public:
+  Key() = default;
+  explicit Key(ByteView bytes);  // asserts a length of 16 or 32
+  Key(const Key&);
+  Key& operator=(const Key&);
+  ~Key();
+
+  ByteView bytes() const { return {data_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  operator ByteView() const { return bytes(); }
+
+ private:
+  std::array<std::uint8_t, 32> data_{};
+  std::size_t size_ = 0;
+};
+
+// Password UTF-8 bytes zero-filled to 16 (n < 16) or 32 (16 <= n < 32), or cut to 32.
+Key normalize_key(std::string_view password);
+
+// Fills `out` from the operating system's random source.
+using RandomSource = std::expected<void, std::string> (*)(std::span<std::uint8_t> out);
+std::expected<void, std::string> os_random(std::span<std::uint8_t> out);
+
+std::expected<Bytes, std::string> encrypt_data(ByteView plaintext, ByteView key,
+                                               RandomSource random = os_random);
+std::expected<Bytes, std::string> decrypt_data(ByteView container, ByteView key);
+
+Bytes pkcs7_pad(ByteView plaintext);
+std::expected<Bytes, std::string> pkcs7_unpad(ByteView decrypted);
+
+// Incremental encryption: feed the plaintext in chunks of any size; the bytes
+// appended to `out` over all calls are exactly what encrypt_data returns.
+class Encryptor {
+ public:
+  // Draws a fresh IV; fails only when the random source fails.
+  static std::expected<Encryptor, std::string> create(ByteView key,
+                                                      RandomSource random = os_random);
+  // With a caller-chosen IV (known-answer tests).
+  Encryptor(ByteView key, std::span<const std::uint8_t, kIvSize> iv);
+  Encryptor(Encryptor&&) noexcept;
+  Encryptor& operator=(Encryptor&&) noexcept;
+  ~Encryptor();
+
+  void update(ByteView chunk, Bytes& out);  // the first call also appends the IV
+  void finish(Bytes& out);                  // padding and the last block(s)
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Incremental decryption: feed the container in chunks of any size. Output is
+// appended as soon as it is known to be plaintext (the last block is held back
+// for the padding check); finish() fails with the texts decrypt_data gives.
+class Decryptor {
+ public:
+  explicit Decryptor(ByteView key);
+  Decryptor(Decryptor&&) noexcept;
+  Decryptor& operator=(Decryptor&&) noexcept;
+  ~Decryptor();
+
+  void update(ByteView chunk, Bytes& out);
+  std::expected<void, std::string> finish(Bytes& out);
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// Every check decrypt_data makes that does not need the whole body, in its
+// order: the length checks, then the padding of the last block. `tail` holds
+// the last min(32, container_size) bytes of the container. Returns the text
+// decrypt_data would fail with, or success when the padding is valid.
+std::expected<void, std::string> check_container_tail(std::uint64_t container_size, ByteView tail,
+                                                      ByteView key);
+
+}  // namespace sealdrop

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs everything sealdrop needs to build, run and test on Debian 12:
+# the system packages (as root, or through sudo) and the page's npm packages.
+# Anything already present is skipped, so running it again is cheap.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git clang-format
+  clang-14 libclang-rt-14-dev
+  # cipher core, JSON, embedded assets
+  libssl-dev openssl nlohmann-json3-dev libbrotli-dev brotli
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev time
+  # the desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # headless runs, fonts for the Chinese texts, image tools
+  xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
+  # the page's build
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# npm comes with some Node.js builds and as its own package with Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if ((${#missing[@]})); then
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [[ -f "$here/ui/package-lock.json" ]]; then
+  lock_sum=$(sha256sum "$here/ui/package-lock.json" | cut -d' ' -f1)
+  stamp="$here/ui/node_modules/.sealdrop-lock"
+  if [[ ! -f "$stamp" || $(cat "$stamp") != "$lock_sum" ]]; then
+    (cd "$here/ui" && npm ci --no-audit --no-fund)
+    echo "$lock_sum" >"$stamp"
+  fi
+fi

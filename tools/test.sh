@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# the page's unit tests, the native tests (plain and under ASan/UBSan),
+# the end-to-end tests under Xvfb, and a bounded fuzzing run.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash tools/install-deps.sh
+
+echo "== page: unit tests and build"
+(cd ui && npm test && npm run build)
+
+echo "== fuzzing (bounded)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
+
+echo "== native tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+
+echo "== native and end-to-end tests"
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
