@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-format
-  clang-14 libclang-rt-14-dev
+  clang-19 libclang-rt-19-dev  # fuzzing: std::expected needs clang >= 19 with libstdc++ 12
   # cipher core, JSON, embedded assets
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev brotli
   # tests and benchmarks
@@ -18,6 +18,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # headless runs, fonts for the Chinese texts, image tools
   xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
+  # artwork: tools/make-art.py draws with Pillow; tests/art checks the .desktop file
+  python3-pil desktop-file-utils
   # the page's build
   nodejs
 )

@@ -27,7 +27,8 @@ inline constexpr std::string_view kErrWrongKey = "解密失败: 密钥错误或�
 
 // Overwrites memory in a way the optimiser cannot drop.
 void secure_wipe(void* data, std::size_t size) noexcept;
-void secure_wipe(std::string& text) noexcept;
+void secure_wipe(std::string& text) noexcept;  // then clears it
+void secure_wipe(Bytes& bytes) noexcept;       // then clears it
 
 // An AES key of 16 or 32 bytes; wiped when dropped.
 class Key {
