@@ -1,0 +1,31 @@
+import { ConfigProvider, theme } from 'antd';
+import { useEffect, useState } from 'react';
+import { MainScreen } from './MainScreen';
+
+const DARK_SCHEME = '(prefers-color-scheme: dark)';
+
+/**
+ * Holds the theme: it follows the system's colour scheme, live, and the title
+ * bar's toggle overrides it until the system changes again. Nothing is stored.
+ */
+export function ThemeRoot() {
+  const [isDark, setIsDark] = useState(() => window.matchMedia(DARK_SCHEME).matches);
+
+  useEffect(() => {
+    const query = window.matchMedia(DARK_SCHEME);
+    const follow = (event: MediaQueryListEvent) => setIsDark(event.matches);
+    query.addEventListener('change', follow);
+    return () => query.removeEventListener('change', follow);
+  }, []);
+
+  return (
+    <ConfigProvider
+      theme={{
+        algorithm: isDark ? theme.darkAlgorithm : theme.defaultAlgorithm,
+        token: { colorPrimary: '#e94560', borderRadius: 4 },
+      }}
+    >
+      <MainScreen isDark={isDark} onThemeChange={setIsDark} />
+    </ConfigProvider>
+  );
+}

@@ -1,0 +1,49 @@
+import { DeleteOutlined, FileAddOutlined, InboxOutlined } from '@ant-design/icons';
+import { Button, Flex, List, Typography } from 'antd';
+import { fileNameOf } from '../paths';
+import { FieldLabel } from './FieldLabel';
+
+interface FilePickerProps {
+  files: string[];
+  onPick: () => void;
+  onRemove: (index: number) => void;
+}
+
+/** The files group: a drop zone while nothing is selected, else the count and the list. */
+export function FilePicker({ files, onPick, onRemove }: FilePickerProps) {
+  return (
+    <Flex vertical gap="small">
+      <FieldLabel>选择文件</FieldLabel>
+      {files.length === 0 ? (
+        <Button className="drop-zone" icon={<InboxOutlined />} onClick={onPick}>
+          点击选择文件
+        </Button>
+      ) : (
+        <Flex vertical gap="small">
+          <Button className="file-btn" icon={<FileAddOutlined />} onClick={onPick}>
+            {`${files.length} 个文件`}
+          </Button>
+          <List
+            size="small"
+            className="file-list"
+            dataSource={files}
+            renderItem={(path, index) => (
+              <List.Item className="file-item">
+                <Typography.Text className="file-name" ellipsis>
+                  {fileNameOf(path)}
+                </Typography.Text>
+                <Button
+                  size="small"
+                  type="text"
+                  icon={<DeleteOutlined />}
+                  className="delete-btn"
+                  onClick={() => onRemove(index)}
+                />
+              </List.Item>
+            )}
+          />
+        </Flex>
+      )}
+    </Flex>
+  );
+}

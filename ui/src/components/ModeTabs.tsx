@@ -1,0 +1,31 @@
+import { Tabs } from 'antd';
+import { MODES, ModeIcon, type Mode } from '../modes';
+
+const MODE_KEYS: Mode[] = ['encrypt', 'decrypt'];
+
+const ITEMS = MODE_KEYS.map((key) => ({
+  key,
+  label: (
+    <>
+      <ModeIcon mode={key} />
+      {MODES[key].tabLabel}
+    </>
+  ),
+}));
+
+interface ModeTabsProps {
+  mode: Mode;
+  onChange: (mode: Mode) => void;
+}
+
+export function ModeTabs({ mode, onChange }: ModeTabsProps) {
+  return (
+    <Tabs
+      className="mode-tabs"
+      centered
+      activeKey={mode}
+      items={ITEMS}
+      onChange={(key) => onChange(key as Mode)}
+    />
+  );
+}

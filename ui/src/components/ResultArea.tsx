@@ -1,0 +1,61 @@
+import { CheckCircleOutlined, CloseCircleOutlined, FolderOutlined } from '@ant-design/icons';
+import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
+import { revealItemInDir, type BatchResult, type FileResult } from '../host';
+import { fileNameOf } from '../paths';
+
+function reveal(path: string) {
+  revealItemInDir(path).catch(() => {});
+}
+
+function ResultRow({ result }: { result: FileResult }) {
+  const { success, output_path, message } = result;
+  return (
+    <List.Item className={success ? 'result-success' : 'result-error'}>
+      <Typography.Text className="result-file" ellipsis>
+        {fileNameOf(result.input_path)}
+      </Typography.Text>
+      <Space>
+        {success && output_path !== '' && (
+          <Tooltip title="打开所在文件夹">
+            <Button
+              size="small"
+              type="text"
+              icon={<FolderOutlined />}
+              onClick={() => reveal(output_path)}
+            />
+          </Tooltip>
+        )}
+        <Typography.Text
+          className={success ? 'result-msg success' : 'result-msg error'}
+          ellipsis={{ tooltip: message }}
+        >
+          {success ? '成功' : message}
+        </Typography.Text>
+      </Space>
+    </List.Item>
+  );
+}
+
+export function ResultArea({ result }: { result: BatchResult }) {
+  return (
+    <div className="results-section">
+      <Flex justify="space-between" align="center" className="results-header">
+        <Typography.Text strong>处理结果</Typography.Text>
+        <Space>
+          <Typography.Text type="success">
+            <CheckCircleOutlined /> {result.success_count}
+          </Typography.Text>
+          <Typography.Text type="danger">
+            <CloseCircleOutlined /> {result.fail_count}
+          </Typography.Text>
+        </Space>
+      </Flex>
+      <List
+        size="small"
+        className="results-list"
+        dataSource={result.results}
+        renderItem={(fileResult) => <ResultRow result={fileResult} />}
+      />
+    </div>
+  );
+}

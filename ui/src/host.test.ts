@@ -1,0 +1,99 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as host from './host';
+
+// The real host module against a fake of the injected bridge object.
+const invoke = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>();
+const listen = vi.fn<(event: string, handler: (payload: unknown) => void) => Promise<number>>();
+const unlisten = vi.fn<(event: string, id: number) => Promise<void>>();
+
+beforeEach(() => {
+  invoke.mockReset().mockResolvedValue(null);
+  window.__SEALDROP__ = { invoke, listen, unlisten };
+});
+
+afterEach(() => {
+  delete window.__SEALDROP__;
+});
+
+describe('host module', () => {
+  it('invokes the batch commands with their argument object', async () => {
+    const answer = { success_count: 1, fail_count: 0, results: [] };
+    invoke.mockResolvedValueOnce(answer);
+    const args = { inputPaths: ['/a.jpg'], outputDir: '/out', key: 'k' };
+    await expect(host.batchEncryptFiles(args)).resolves.toEqual(answer);
+    expect(invoke).toHaveBeenLastCalledWith('batch_encrypt_files', args);
+
+    await host.batchDecryptFiles(args);
+    expect(invoke).toHaveBeenLastCalledWith('batch_decrypt_files', args);
+  });
+
+  it.each([
+    ['minimizeWindow', 'plugin:window|minimize'],
+    ['isMaximized', 'plugin:window|is_maximized'],
+    ['maximizeWindow', 'plugin:window|maximize'],
+    ['unmaximizeWindow', 'plugin:window|unmaximize'],
+    ['closeWindow', 'plugin:window|close'],
+  ] as const)('%s invokes %s', async (operation, name) => {
+    await host[operation]();
+    expect(invoke).toHaveBeenCalledWith(name, undefined);
+  });
+
+  it('opens the opener service with the url and with a list of one path', async () => {
+    await host.openUrl('https://example.org');
+    expect(invoke).toHaveBeenLastCalledWith('plugin:opener|open_url', { url: 'https://example.org' });
+    await host.revealItemInDir('/out/a.enc');
+    expect(invoke).toHaveBeenLastCalledWith('plugin:opener|reveal_item_in_dir', {
+      paths: ['/out/a.enc'],
+    });
+  });
+
+  it.each([
+    [null, null],
+    ['/one.jpg', ['/one.jpg']],
+    [['/a.jpg', '/b.jpg'], ['/a.jpg', '/b.jpg']],
+  ])('the files dialog answer %j becomes %j', async (answer, picked) => {
+    invoke.mockResolvedValueOnce(answer);
+    const filters = [{ name: '加密文件', extensions: ['enc'] }];
+    await expect(host.openFilesDialog({ title: 'T', filters })).resolves.toEqual(picked);
+    expect(invoke).toHaveBeenCalledWith('plugin:dialog|open', {
+      options: { title: 'T', filters, multiple: true },
+    });
+  });
+
+  it('asks the folder dialog for a directory', async () => {
+    invoke.mockResolvedValueOnce('/out');
+    await expect(host.openFolderDialog({ title: '选择输出目录' })).resolves.toBe('/out');
+    expect(invoke).toHaveBeenCalledWith('plugin:dialog|open', {
+      options: { title: '选择输出目录', directory: true },
+    });
+  });
+
+  it.each([
+    ['a text', '解密失败: Data too short', '解密失败: Data too short'],
+    ['an Error', new Error('Command x not allowed by ACL'), 'Command x not allowed by ACL'],
+  ])('turns a rejection with %s into its text', async (_kind, reason, text) => {
+    invoke.mockRejectedValueOnce(reason);
+    await expect(host.batchEncryptFiles({ inputPaths: [], outputDir: '', key: '' })).rejects.toBe(
+      text,
+    );
+  });
+
+  it('rejects every operation when the page runs without the bridge', async () => {
+    delete window.__SEALDROP__;
+    await expect(host.closeWindow()).rejects.toBe('host bridge unavailable');
+  });
+
+  it('passes each event payload to the handler and unlistens by id', async () => {
+    listen.mockImplementationOnce(async (_event, handler) => {
+      handler({ current: 1, total: 2, file_name: 'a.jpg', status: 'processing' });
+      return 7;
+    });
+    const seen: host.ProgressPayload[] = [];
+    const id = await host.listen('encrypt-progress', (payload) => seen.push(payload));
+    expect(id).toBe(7);
+    expect(seen).toEqual([{ current: 1, total: 2, file_name: 'a.jpg', status: 'processing' }]);
+
+    await host.unlisten('encrypt-progress', 7);
+    expect(unlisten).toHaveBeenCalledWith('encrypt-progress', 7);
+  });
+});

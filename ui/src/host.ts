@@ -1,0 +1,140 @@
+// The page's only door to the native host. Everything below goes through the
+// bridge object that the host injects into pages served from its embedded
+// assets; no other module touches it.
+
+/** One progress event of a running batch. */
+export interface ProgressPayload {
+  current: number;
+  total: number;
+  file_name: string;
+  status: string;
+}
+
+/** The outcome of one input file of a batch. */
+export interface FileResult {
+  input_path: string;
+  output_path: string;
+  success: boolean;
+  message: string;
+}
+
+/** The answer of a batch command. */
+export interface BatchResult {
+  success_count: number;
+  fail_count: number;
+  results: FileResult[];
+}
+
+export interface BatchArgs {
+  inputPaths: string[];
+  outputDir: string;
+  key: string;
+}
+
+export type ProgressEventName = 'encrypt-progress' | 'decrypt-progress';
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+interface Bridge {
+  invoke(cmd: string, args?: unknown): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<number>;
+  unlisten(event: string, id: number): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __SEALDROP__?: Bridge;
+  }
+}
+
+function bridge(): Bridge {
+  const found = window.__SEALDROP__;
+  if (!found) throw new Error('host bridge unavailable');
+  return found;
+}
+
+/** The host rejects with a text; anything else is turned into one. */
+export function errorText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+async function invoke<T>(cmd: string, args?: object): Promise<T> {
+  try {
+    return (await bridge().invoke(cmd, args)) as T;
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
+export function batchEncryptFiles(args: BatchArgs): Promise<BatchResult> {
+  return invoke<BatchResult>('batch_encrypt_files', args);
+}
+
+export function batchDecryptFiles(args: BatchArgs): Promise<BatchResult> {
+  return invoke<BatchResult>('batch_decrypt_files', args);
+}
+
+/** Subscribes to a progress event; resolves with the id that `unlisten` takes. */
+export async function listen(
+  event: ProgressEventName,
+  handler: (payload: ProgressPayload) => void,
+): Promise<number> {
+  return bridge().listen(event, (payload) => handler(payload as ProgressPayload));
+}
+
+export async function unlisten(event: ProgressEventName, id: number): Promise<void> {
+  return bridge().unlisten(event, id);
+}
+
+export function minimizeWindow(): Promise<void> {
+  return invoke<void>('plugin:window|minimize');
+}
+
+export function isMaximized(): Promise<boolean> {
+  return invoke<boolean>('plugin:window|is_maximized');
+}
+
+export function maximizeWindow(): Promise<void> {
+  return invoke<void>('plugin:window|maximize');
+}
+
+export function unmaximizeWindow(): Promise<void> {
+  return invoke<void>('plugin:window|unmaximize');
+}
+
+export function closeWindow(): Promise<void> {
+  return invoke<void>('plugin:window|close');
+}
+
+/** Multiple-file dialog; resolves with the picked paths, or null when cancelled. */
+export async function openFilesDialog(options: {
+  title: string;
+  filters: FileFilter[];
+}): Promise<string[] | null> {
+  const picked = await invoke<string | string[] | null>('plugin:dialog|open', {
+    options: { ...options, multiple: true },
+  });
+  if (picked === null || picked === undefined) return null;
+  return Array.isArray(picked) ? picked : [picked];
+}
+
+/** Folder dialog; resolves with the picked folder, or null when cancelled. */
+export async function openFolderDialog(options: { title: string }): Promise<string | null> {
+  const picked = await invoke<string | null>('plugin:dialog|open', {
+    options: { ...options, directory: true },
+  });
+  return picked ?? null;
+}
+
+export function openUrl(url: string): Promise<void> {
+  return invoke<void>('plugin:opener|open_url', { url });
+}
+
+export function revealItemInDir(path: string): Promise<void> {
+  return invoke<void>('plugin:opener|reveal_item_in_dir', { paths: [path] });
+}

@@ -1,0 +1,52 @@
+import { LockOutlined, UnlockOutlined } from '@ant-design/icons';
+import {
+  batchDecryptFiles,
+  batchEncryptFiles,
+  type BatchArgs,
+  type BatchResult,
+  type FileFilter,
+} from './host';
+
+export type Mode = 'encrypt' | 'decrypt';
+
+interface ModeSettings {
+  tabLabel: string;
+  title: string;
+  dialogTitle: string;
+  filters: FileFilter[];
+  passwordPlaceholder: string;
+  passwordError: string;
+  submitText: string;
+  runBatch: (args: BatchArgs) => Promise<BatchResult>;
+}
+
+export const MODES: Record<Mode, ModeSettings> = {
+  encrypt: {
+    tabLabel: ' 加密',
+    title: '文件数据加密',
+    dialogTitle: '选择要加密的文件',
+    filters: [
+      { name: '图片', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'webp', 'ico'] },
+      { name: '视频', extensions: ['mp4', 'avi', 'mov', 'wmv', 'mkv', 'flv'] },
+      { name: '音频', extensions: ['mp3', 'wav', 'flac', 'aac', 'ogg', 'wma'] },
+    ],
+    passwordPlaceholder: '请设置密码',
+    passwordError: '请设置加密密码',
+    submitText: '开始批量加密',
+    runBatch: (args) => batchEncryptFiles(args),
+  },
+  decrypt: {
+    tabLabel: ' 解密',
+    title: '文件数据解密',
+    dialogTitle: '选择要解密的文件',
+    filters: [{ name: '加密文件', extensions: ['enc'] }],
+    passwordPlaceholder: '请输入解密密码',
+    passwordError: '请输入解密密码',
+    submitText: '开始批量解密',
+    runBatch: (args) => batchDecryptFiles(args),
+  },
+};
+
+export function ModeIcon({ mode }: { mode: Mode }) {
+  return mode === 'encrypt' ? <LockOutlined /> : <UnlockOutlined />;
+}

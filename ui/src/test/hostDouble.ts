@@ -1,0 +1,58 @@
+// Test double of the host module: every operation is a mock, and progress
+// listeners are kept so a test can emit events the way the host would.
+import { vi } from 'vitest';
+import type * as Host from '../host';
+
+type Handler = (payload: Host.ProgressPayload) => void;
+
+const listeners = new Map<number, { event: string; handler: Handler }>();
+let nextId = 1;
+
+export const host = {
+  batchEncryptFiles: vi.fn<typeof Host.batchEncryptFiles>(() => new Promise(() => {})),
+  batchDecryptFiles: vi.fn<typeof Host.batchDecryptFiles>(() => new Promise(() => {})),
+  listen: vi.fn<typeof Host.listen>(async (event, handler) => {
+    const id = nextId++;
+    listeners.set(id, { event, handler });
+    return id;
+  }),
+  unlisten: vi.fn<typeof Host.unlisten>(async (_event, id) => {
+    listeners.delete(id);
+  }),
+  minimizeWindow: vi.fn<typeof Host.minimizeWindow>(async () => {}),
+  isMaximized: vi.fn<typeof Host.isMaximized>(async () => false),
+  maximizeWindow: vi.fn<typeof Host.maximizeWindow>(async () => {}),
+  unmaximizeWindow: vi.fn<typeof Host.unmaximizeWindow>(async () => {}),
+  closeWindow: vi.fn<typeof Host.closeWindow>(async () => {}),
+  openFilesDialog: vi.fn<typeof Host.openFilesDialog>(async () => null),
+  openFolderDialog: vi.fn<typeof Host.openFolderDialog>(async () => null),
+  openUrl: vi.fn<typeof Host.openUrl>(async () => {}),
+  revealItemInDir: vi.fn<typeof Host.revealItemInDir>(async () => {}),
+};
+
+/** Delivers a payload to every listener of the event, as the host's emit does. */
+export function emit(event: Host.ProgressEventName, payload: Host.ProgressPayload) {
+  for (const listener of [...listeners.values()]) {
+    if (listener.event === event) listener.handler(payload);
+  }
+}
+
+export function listenerCount(): number {
+  return listeners.size;
+}
+
+export function resetHost() {
+  listeners.clear();
+  for (const fn of Object.values(host)) fn.mockReset();
+}
+
+/** A promise the test settles by hand, for a batch that is still running. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
