@@ -1,0 +1,21 @@
+# File jobs, the six commands, the router and its worker pool. No GUI here:
+# the app's shell and the headless runner both sit on top of it.
+add_library(sealdrop_core STATIC
+  services/records.cpp
+  services/paths.cpp
+  services/io_error.cpp
+  services/progress.cpp
+  services/file_io.cpp
+  services/batch_outputs.cpp
+  services/file_pipeline.cpp
+  services/encrypt.cpp
+  services/decrypt.cpp
+  commands/args.cpp
+  commands/encrypt_cmd.cpp
+  commands/decrypt_cmd.cpp
+  lib/command_router.cpp
+  lib/task_pool.cpp
+)
+target_include_directories(sealdrop_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sealdrop_core
+  PUBLIC sealdrop_cipher nlohmann_json::nlohmann_json Threads::Threads)

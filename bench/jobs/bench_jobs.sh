@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Times the file jobs through sealdrop-ipc against the disk's floor and openssl.
+#
+#   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files]
+#
+# On one file of size-MiB random bytes (1024 by default):
+#   dd bs=1M conv=fsync             copying the file to disk: the floor
+#   openssl enc -aes-256-cbc; sync  the same cipher, file to file
+#   batch_encrypt_files             through sealdrop-ipc, then
+#   batch_decrypt_files             of its output
+# with the runner's peak memory (/usr/bin/time -v), the time to refuse a wrong
+# password on the big container, and the time per file of a batch of
+# small-files (1000 by default) files of 4 KiB.
+# Needs about five times size-MiB of free space in $TMPDIR (or /tmp).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$root/build/jobs}
+size_mib=${2:-1024}
+small_files=${3:-1000}
+ipc=$build/tools/sealdrop-ipc
+[[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/enc" "$work/dec" "$work/small" "$work/small-enc"
+
+password="a password of 16+ bytes, AES-256"
+key_hex=$(printf '%s' "${password:0:32}" | od -An -tx1 | tr -d ' \n')
+iv_hex=000102030405060708090a0b0c0d0e0f
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Runs one call through the runner; sets elapsed_ms and peak_kib, checks the answer.
+run_ipc() {
+  local request=$1 expect=$2 start end
+  start=$(now_ms)
+  /usr/bin/time -v -o "$work/time.txt" "$ipc" <<<"$request" >"$work/answer.jsonl"
+  end=$(now_ms)
+  elapsed_ms=$((end - start))
+  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  if ! tail -n 1 "$work/answer.jsonl" | grep -q -- "$expect"; then
+    echo "unexpected answer:" >&2
+    tail -n 1 "$work/answer.jsonl" | cut -c1-400 >&2
+    exit 1
+  fi
+}
+
+echo "== input: $size_mib MiB of random bytes in $work"
+head -c "$((size_mib << 20))" /dev/urandom >"$work/big.bin"
+sync
+
+start=$(now_ms)
+dd if="$work/big.bin" of="$work/dd.out" bs=1M conv=fsync status=none
+dd_ms=$(($(now_ms) - start))
+rm -f "$work/dd.out"
+sync
+
+start=$(now_ms)
+openssl enc -aes-256-cbc -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" -out "$work/openssl.enc"
+sync
+openssl_ms=$(($(now_ms) - start))
+rm -f "$work/openssl.enc"
+sync
+
+run_ipc "{\"id\":1,\"cmd\":\"batch_encrypt_files\",\"args\":{\"inputPaths\":[\"$work/big.bin\"],\"outputDir\":\"$work/enc\",\"key\":\"$password\"}}" '"success_count":1'
+encrypt_ms=$elapsed_ms encrypt_peak=$peak_kib
+sync
+
+run_ipc "{\"id\":2,\"cmd\":\"batch_decrypt_files\",\"args\":{\"inputPaths\":[\"$work/enc/big.enc\"],\"outputDir\":\"$work/dec\",\"key\":\"$password\"}}" '"success_count":1'
+decrypt_ms=$elapsed_ms decrypt_peak=$peak_kib
+cmp "$work/big.bin" "$work/dec/big.bin" || { echo "round trip differs" >&2; exit 1; }
+rm -f "$work/dec/big.bin"
+
+# Wrong password: the answer's delay inside a running runner (its start-up
+# left out), five times. A wrong key passes the padding check by chance once
+# in 256; such a password is skipped.
+coproc IPC { "$ipc"; }
+echo '{"id":0,"cmd":"aes_encrypt","args":{"data":[],"key":""}}' >&"${IPC[1]}"
+read -r line <&"${IPC[0]}"
+wrong_times=()
+for attempt in $(seq 1 20); do
+  start=$EPOCHREALTIME
+  echo "{\"id\":3,\"cmd\":\"decrypt_file\",\"args\":{\"inputPath\":\"$work/enc/big.enc\",\"outputPath\":\"$work/dec/wrong\",\"key\":\"wrong password $attempt\"}}" >&"${IPC[1]}"
+  read -r line <&"${IPC[0]}"
+  end=$EPOCHREALTIME
+  [[ $line == *密钥错误或数据损坏* ]] || continue
+  wrong_times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", (b - a) * 1000 }')")
+  ((${#wrong_times[@]} < 5)) || break
+done
+exec {IPC[1]}>&-
+wait "$IPC_PID"
+((${#wrong_times[@]} == 5)) || { echo "wrong password not refused: $line" >&2; exit 1; }
+wrong_ms=$(printf '%s\n' "${wrong_times[@]}" | sort -n | paste -sd' ')
+rm -f "$work"/dec/wrong.*
+
+echo "== small files: $small_files of 4 KiB"
+head -c $((small_files * 4096)) /dev/urandom | split -b 4096 -d -a 5 - "$work/small/f"
+paths=$(printf '"%s",' "$work"/small/f* | sed 's/,$//')
+sync
+run_ipc "{\"id\":4,\"cmd\":\"batch_encrypt_files\",\"args\":{\"inputPaths\":[$paths],\"outputDir\":\"$work/small-enc\",\"key\":\"$password\"}}" "\"success_count\":$small_files"
+small_encrypt_ms=$elapsed_ms
+enc_paths=$(printf '"%s",' "$work"/small-enc/f* | sed 's/,$//')
+run_ipc "{\"id\":5,\"cmd\":\"batch_decrypt_files\",\"args\":{\"inputPaths\":[$enc_paths],\"outputDir\":\"$work/dec\",\"key\":\"$password\"}}" "\"success_count\":$small_files"
+small_decrypt_ms=$elapsed_ms
+
+cat <<REPORT
+
+== results ($size_mib MiB; page cache warm for every reader)
+dd bs=1M conv=fsync              $dd_ms ms
+openssl enc -aes-256-cbc + sync  $openssl_ms ms
+batch_encrypt_files              $encrypt_ms ms   $(ratio "$encrypt_ms" "$dd_ms")x dd   $(ratio "$encrypt_ms" "$openssl_ms")x openssl   peak $((encrypt_peak / 1024)) MiB
+batch_decrypt_files              $decrypt_ms ms   $(ratio "$decrypt_ms" "$dd_ms")x dd   $(ratio "$decrypt_ms" "$openssl_ms")x openssl   peak $((decrypt_peak / 1024)) MiB
+wrong password on the container  $wrong_ms ms (call to answer, 5 runs)
+$small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(awk -v t="$small_encrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
+$small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(awk -v t="$small_decrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
+goals: each job <= 1.2x dd and < openssl; peak < 64 MiB; wrong password < 50 ms
+REPORT

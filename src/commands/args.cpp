@@ -1,0 +1,106 @@
+#include "commands/args.hpp"
+
+namespace sealdrop {
+namespace {
+
+// The value's kind as the reasons of type errors name it.
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::string:
+      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "byte array";
+  }
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
+}  // namespace
+
+std::string Args::error(std::string_view key, std::string_view reason) const {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command_).append("`: ").append(reason);
+  return text;
+}
+
+std::expected<Json*, std::string> Args::find(std::string_view key) const {
+  const std::string command(command_);
+  const std::string name(key);
+  if (!args_.is_object()) {
+    return std::unexpected(error(key, "command " + command + " expected a value for key " + name +
+                                          " but the IPC call used a bytes payload"));
+  }
+  const auto found = args_.find(name);
+  if (found == args_.end()) {
+    return std::unexpected(error(key, "command " + command + " missing required key " + name));
+  }
+  return &*found;
+}
+
+std::expected<std::string, std::string> Args::string(std::string_view key) const {
+  auto value = find(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!(*value)->is_string()) return std::unexpected(error(key, invalid_type(**value, "a string")));
+  return (*value)->get_ref<const std::string&>();
+}
+
+std::expected<std::vector<std::string>, std::string> Args::string_list(std::string_view key) const {
+  auto value = find(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  const Json& list = **value;
+  if (!list.is_array()) return std::unexpected(error(key, invalid_type(list, "a sequence")));
+  std::vector<std::string> strings;
+  strings.reserve(list.size());
+  for (const Json& item : list) {
+    if (!item.is_string()) return std::unexpected(error(key, invalid_type(item, "a string")));
+    strings.push_back(item.get_ref<const std::string&>());
+  }
+  return strings;
+}
+
+std::expected<Bytes, std::string> Args::bytes(std::string_view key) const {
+  auto value = find(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  const Json& list = **value;
+  if (!list.is_array()) return std::unexpected(error(key, invalid_type(list, "a sequence")));
+  Bytes bytes;
+  bytes.reserve(list.size());
+  for (const Json& item : list) {
+    if (!item.is_number_integer()) return std::unexpected(error(key, invalid_type(item, "u8")));
+    const bool in_range = item.is_number_unsigned()
+                              ? item.get<std::uint64_t>() <= 255
+                              : item.get<std::int64_t>() >= 0 && item.get<std::int64_t>() <= 255;
+    if (!in_range) {
+      return std::unexpected(error(key, "invalid value: " + describe(item) + ", expected u8"));
+    }
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+  }
+  return bytes;
+}
+
+std::expected<Password, std::string> Args::password(std::string_view key) {
+  auto value = find(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!(*value)->is_string()) return std::unexpected(error(key, invalid_type(**value, "a string")));
+  auto& text = (*value)->get_ref<std::string&>();
+  Password password(text);
+  secure_wipe(text);
+  return password;
+}
+
+}  // namespace sealdrop

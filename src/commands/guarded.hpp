@@ -1,0 +1,27 @@
+// Runs a command body so that nothing it throws escapes the task or the
+// router: the call is rejected with the reason instead.
+#pragma once
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "lib/invocation.hpp"
+#include "services/io_error.hpp"
+
+namespace sealdrop {
+
+template <typename Body>
+void run_guarded(Invocation& invocation, Body&& body) noexcept {
+  try {
+    std::forward<Body>(body)();
+  } catch (const std::bad_alloc&) {
+    invocation.responder.reject(kOutOfMemory);
+  } catch (const std::exception& error) {
+    invocation.responder.reject(error.what());
+  } catch (...) {
+    invocation.responder.reject("internal error");
+  }
+}
+
+}  // namespace sealdrop

@@ -1,0 +1,70 @@
+#include "lib/command_router.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "commands/args.hpp"
+#include "commands/decrypt_cmd.hpp"
+#include "commands/encrypt_cmd.hpp"
+#include "commands/guarded.hpp"
+#include "lib/task_pool.hpp"
+#include "utils/aes_core.hpp"
+
+namespace sealdrop {
+namespace {
+
+Json byte_array(const Bytes& bytes) {
+  Json array = Json::array();
+  array.get_ref<Json::array_t&>().reserve(bytes.size());
+  for (const std::uint8_t byte : bytes) array.push_back(byte);
+  return array;
+}
+
+// aes_encrypt and aes_decrypt: a buffer in the call, a buffer in the answer.
+void byte_array_command(Invocation& invocation, std::string_view command,
+                        std::string_view bytes_key, bool encrypting) {
+  run_guarded(invocation, [&] {
+    Args args(invocation.args, command);
+    auto input = args.bytes(bytes_key);
+    if (!input) return invocation.responder.reject(input.error());
+    auto password = args.password("key");
+    if (!password) return invocation.responder.reject(password.error());
+
+    const Key key = normalize_key(password->view());
+    auto output = encrypting ? encrypt_data(*input, key) : decrypt_data(*input, key);
+    if (!output) return invocation.responder.reject(output.error());
+    invocation.responder.resolve(byte_array(*output));
+  });
+}
+
+using FileCommand = void (*)(Invocation&);
+
+void start_file_command(Invocation& invocation, FileCommand command) {
+  shared_task_pool().submit([call = std::move(invocation), command]() mutable { command(call); });
+}
+
+}  // namespace
+
+bool CommandRouter::handle(Invocation& invocation) {
+  const std::string_view name = invocation.command;
+  if (name == "batch_encrypt_files") {
+    start_file_command(invocation, commands::batch_encrypt_files);
+  } else if (name == "batch_decrypt_files") {
+    start_file_command(invocation, commands::batch_decrypt_files);
+  } else if (name == "encrypt_file") {
+    start_file_command(invocation, commands::encrypt_file);
+  } else if (name == "decrypt_file") {
+    start_file_command(invocation, commands::decrypt_file);
+  } else if (name == "aes_encrypt") {
+    Invocation call = std::move(invocation);
+    byte_array_command(call, "aes_encrypt", "data", true);
+  } else if (name == "aes_decrypt") {
+    Invocation call = std::move(invocation);
+    byte_array_command(call, "aes_decrypt", "encryptedData", false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sealdrop

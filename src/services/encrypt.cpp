@@ -1,0 +1,42 @@
+#include "services/encrypt.hpp"
+
+#include "services/batch_outputs.hpp"
+#include "services/file_pipeline.hpp"
+#include "services/paths.hpp"
+#include "services/progress.hpp"
+
+namespace sealdrop {
+
+BatchResult encrypt_batch(std::span<const std::string> input_paths, std::string_view output_dir,
+                          std::string_view password, EventSink* window) {
+  const Key key = normalize_key(password);
+  StreamBuffers buffers;
+  BatchOutputs outputs;
+  BatchResult batch;
+  std::uint64_t current = 0;
+  for (const std::string& input : input_paths) {
+    const std::string output = outputs.claim(join_path(output_dir, path_file_stem(input) + ".enc"));
+    emit_processing(window, kEncryptProgress, ++current, input_paths.size(), input);
+
+    const auto encrypted = encrypt_file_stream(input, output, key, buffers);
+    if (encrypted) outputs.record(*encrypted);
+    batch.add({input, output, encrypted.has_value(),
+               encrypted ? "加密成功" : batch_message(encrypted.error(), Direction::encrypt)});
+  }
+  return batch;
+}
+
+std::expected<std::string, std::string> encrypt_one_file(std::string_view input_path,
+                                                         std::string_view output_path,
+                                                         std::string_view password) {
+  const Key key = normalize_key(password);
+  StreamBuffers buffers;
+  const std::string output(output_path);
+  if (auto encrypted = encrypt_file_stream(std::string(input_path), output, key, buffers);
+      !encrypted) {
+    return std::unexpected(std::move(encrypted.error().cause));
+  }
+  return "加密成功: " + output;
+}
+
+}  // namespace sealdrop

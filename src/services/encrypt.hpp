@@ -1,0 +1,25 @@
+// Encryption of files: a batch into an output folder, and one file to a path.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/invocation.hpp"
+#include "services/records.hpp"
+
+namespace sealdrop {
+
+// Writes each input as "<output_dir>/<stem>.enc", one "encrypt-progress"
+// event per input before it is opened. A failing file is recorded and the
+// batch goes on.
+BatchResult encrypt_batch(std::span<const std::string> input_paths, std::string_view output_dir,
+                          std::string_view password, EventSink* window);
+
+// "加密成功: <output_path>", or the bare cause of the failure.
+std::expected<std::string, std::string> encrypt_one_file(std::string_view input_path,
+                                                         std::string_view output_path,
+                                                         std::string_view password);
+
+}  // namespace sealdrop

@@ -1,0 +1,52 @@
+// One file through the cipher: read in chunks, transformed, written to a staged
+// output and committed under its final name. Memory stays at a few chunks
+// whatever the size of the file.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "services/file_io.hpp"
+#include "utils/aes_core.hpp"
+
+namespace sealdrop {
+
+// The step a file failed at; a batch names it in front of the cause.
+enum class Step { open, read, cipher, write };
+
+struct StepError {
+  Step step;
+  std::string cause;  // the I/O error text, or the cipher's own text
+};
+
+enum class Direction { encrypt, decrypt };
+
+// The cause with the step's prefix ("打开文件失败: " ...), added only once:
+// the cipher's Chinese texts already start with theirs.
+std::string batch_message(const StepError& error, Direction direction);
+
+// Writes the container of `input` to `output`.
+std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& input,
+                                                           const std::string& output, ByteView key,
+                                                           StreamBuffers& buffers);
+
+struct RestoredFile {
+  std::string path;
+  std::string_view type;
+  FileIdentity identity;
+};
+
+// Names the restored file once its type is known.
+using NameForType = std::function<std::string(std::string_view type)>;
+
+// Decrypts `input` into the folder `folder`, under the name `name_for_type`
+// gives. A container whose length or last block shows a wrong password fails
+// before any output is created.
+std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
+                                                           const std::string& folder,
+                                                           const NameForType& name_for_type,
+                                                           ByteView key, StreamBuffers& buffers);
+
+}  // namespace sealdrop

@@ -1,0 +1,42 @@
+#include "services/records.hpp"
+
+#include <utility>
+
+namespace sealdrop {
+
+void BatchResult::add(FileResult result) {
+  ++(result.success ? success_count : fail_count);
+  results.push_back(std::move(result));
+}
+
+void to_json(Json& json, const ProgressPayload& payload) {
+  json = Json::object();
+  json["current"] = payload.current;
+  json["total"] = payload.total;
+  json["file_name"] = payload.file_name;
+  json["status"] = payload.status;
+}
+
+void to_json(Json& json, const FileResult& result) {
+  json = Json::object();
+  json["input_path"] = result.input_path;
+  json["output_path"] = result.output_path;
+  json["success"] = result.success;
+  json["message"] = result.message;
+}
+
+void to_json(Json& json, const BatchResult& result) {
+  json = Json::object();
+  json["success_count"] = result.success_count;
+  json["fail_count"] = result.fail_count;
+  json["results"] = Json::array();
+  for (const auto& item : result.results) json["results"].push_back(item);
+}
+
+void to_json(Json& json, const DecryptResult& result) {
+  json = Json::object();
+  json["message"] = result.message;
+  json["file_type"] = result.file_type;
+}
+
+}  // namespace sealdrop

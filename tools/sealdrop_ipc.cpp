@@ -1,0 +1,121 @@
+// sealdrop-ipc: the command router without a window, for tests and benchmarks.
+//
+// Reads one call per line on standard input:
+//   {"id": 1, "cmd": "batch_encrypt_files", "args": {...}}
+// and writes one JSON line per event and per answer, as they happen:
+//   {"event": "encrypt-progress", "payload": {...}}
+//   {"id": 1, "ok": ...}   or   {"id": 1, "err": ...}
+// Exits 0 at the end of input once every call has been answered.
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib/command_router.hpp"
+#include "lib/invocation.hpp"
+#include "utils/aes_core.hpp"
+
+namespace sealdrop {
+namespace {
+
+// Whole lines only, from any thread.
+class LineWriter {
+ public:
+  void write(const Json& value) {
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.push_back('\n');
+    std::lock_guard lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+class PrintingWindow final : public EventSink {
+ public:
+  explicit PrintingWindow(LineWriter& out) : out_(out) {}
+  void emit(std::string_view event, const Json& payload) override {
+    Json line = Json::object();
+    line["event"] = event;
+    line["payload"] = payload;
+    out_.write(line);
+  }
+
+ private:
+  LineWriter& out_;
+};
+
+// Counts the calls that have not been answered yet.
+class OpenCalls {
+ public:
+  void opened() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  void answered() {
+    std::lock_guard lock(mutex_);
+    if (--count_ == 0) all_answered_.notify_all();
+  }
+  void wait_for_all() {
+    std::unique_lock lock(mutex_);
+    all_answered_.wait(lock, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_answered_;
+  std::size_t count_ = 0;
+};
+
+Json answer_line(const Json& id, bool ok, Json value) {
+  Json line = Json::object();
+  line["id"] = id;
+  line[ok ? "ok" : "err"] = std::move(value);
+  return line;
+}
+
+int run() {
+  LineWriter out;
+  OpenCalls open_calls;
+  const auto window = std::make_shared<PrintingWindow>(out);
+  CommandRouter router;
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json request = Json::parse(line, nullptr, false);
+    secure_wipe(line);  // it may hold a password
+    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+      out.write(
+          answer_line(nullptr, false, "invalid request: expected {\"id\", \"cmd\", \"args\"}"));
+      continue;
+    }
+    const Json id = request.value("id", Json());
+    std::string command = request["cmd"].get<std::string>();
+    Json args = request.contains("args") ? std::move(request["args"]) : Json::object();
+
+    open_calls.opened();
+    Invocation invocation{command, std::move(args), window,
+                          Responder([id, &out, &open_calls](bool ok, Json value) {
+                            out.write(answer_line(id, ok, std::move(value)));
+                            open_calls.answered();
+                          })};
+    if (!router.handle(invocation)) {
+      invocation.responder.reject("Command " + command + " not found");
+    }
+  }
+  open_calls.wait_for_all();
+  return 0;
+}
+
+}  // namespace
+}  // namespace sealdrop
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  return sealdrop::run();
+}
