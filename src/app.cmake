@@ -1,0 +1,59 @@
+# The desktop app: the `sealdrop` executable over the app library (start-up, settings,
+# permissions, the embedded page and window icon).
+
+set(SEALDROP_UI_DIST "${PROJECT_SOURCE_DIR}/ui/dist" CACHE PATH
+    "The page's web build, embedded into the executable")
+set(SEALDROP_WINDOW_ICON "${PROJECT_SOURCE_DIR}/resources/window_icon.rgba" CACHE FILEPATH
+    "The 32x32 window icon as raw RGBA bytes")
+
+# Build-time tool: the page's files, Brotli-compressed, as a C++ source.
+add_executable(sealdrop_embed ${PROJECT_SOURCE_DIR}/tools/embed/embed.cpp)
+target_link_libraries(sealdrop_embed PRIVATE PkgConfig::BROTLI)
+
+set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+# Re-globbed on every build, so a new page build (new hashed names) is picked up.
+file(GLOB_RECURSE ui_dist_files CONFIGURE_DEPENDS "${SEALDROP_UI_DIST}/*")
+add_custom_command(
+  OUTPUT ${generated_dir}/embedded_assets.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}
+  COMMAND sealdrop_embed ${SEALDROP_UI_DIST} ${generated_dir}/embedded_assets.cpp embedded_assets
+  # index.html named on its own: without a page build, the build stops here by name.
+  DEPENDS sealdrop_embed ${SEALDROP_UI_DIST}/index.html ${ui_dist_files}
+  COMMENT "Embedding the page's build from ${SEALDROP_UI_DIST}"
+  VERBATIM)
+
+if(NOT EXISTS "${SEALDROP_WINDOW_ICON}")
+  message(FATAL_ERROR "The window icon ${SEALDROP_WINDOW_ICON} is missing "
+                      "(32x32 raw RGBA bytes, 4096 bytes).")
+endif()
+add_custom_command(
+  OUTPUT ${generated_dir}/window_icon.cpp
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${SEALDROP_WINDOW_ICON} -DOUTPUT=${generated_dir}/window_icon.cpp
+          -P ${PROJECT_SOURCE_DIR}/src/embed_icon.cmake
+  DEPENDS ${SEALDROP_WINDOW_ICON} ${PROJECT_SOURCE_DIR}/src/embed_icon.cmake
+  COMMENT "Embedding the window icon"
+  VERBATIM)
+
+add_library(sealdrop_app STATIC
+  lib/run.cpp
+  lib/app_settings.cpp
+  lib/permissions.cpp
+  ${generated_dir}/embedded_assets.cpp
+  ${generated_dir}/window_icon.cpp)
+target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core)
+
+add_executable(sealdrop main.cpp)
+target_link_libraries(sealdrop PRIVATE sealdrop_app)
+set_target_properties(sealdrop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+include(GNUInstallDirs)
+install(TARGETS sealdrop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/sealdrop.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 32 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME sealdrop.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/icons/icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME sealdrop.svg)

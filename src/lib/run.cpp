@@ -1,0 +1,78 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "lib/app_settings.hpp"
+#include "lib/command_router.hpp"
+
+namespace sealdrop {
+namespace {
+
+constexpr std::size_t kSettingsStack = 8 * 1024 * 1024;
+constexpr int kFatalExit = 101;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(kFatalExit);
+}
+
+struct SettingsJob {
+  std::optional<shell::AppSettings> settings;
+};
+
+void* build_settings(void* data) {
+  auto& job = *static_cast<SettingsJob*>(data);
+  try {
+    job.settings = make_app_settings();
+  } catch (...) {
+    // Reported by the waiting thread: the record is missing.
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+shell::Builder make_builder() {
+  shell::Builder builder;
+  builder.service(shell::make_dialog_service()).service(shell::make_opener_service());
+  builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
+    return router->handle(invocation);
+  });
+  return builder;
+}
+
+std::expected<shell::AppSettings, std::string> build_settings_on_thread() {
+  SettingsJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  // An explicit size: no minimum from the environment applies.
+  pthread_attr_setstacksize(&attributes, kSettingsStack);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, build_settings, &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0)
+    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
+                           std::strerror(error));
+  pthread_setname_np(thread, "gen-settings");
+  pthread_join(thread, nullptr);
+  if (!job.settings) return std::unexpected(std::string("failed to create the generated settings"));
+  return std::move(*job.settings);
+}
+
+void run() {
+  shell::Builder builder = make_builder();
+  auto settings = build_settings_on_thread();
+  if (!settings) fatal(settings.error());
+  auto app = std::move(builder).build(std::move(*settings));
+  if (!app) fatal("error while running the application: " + app.error());
+  app->run();
+}
+
+}  // namespace sealdrop

@@ -1,0 +1,228 @@
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/gtk/builtin_services.hpp"
+#include "shell/gtk/core.hpp"
+#include "shell/gtk/native.hpp"
+
+namespace sealdrop::shell {
+namespace {
+
+std::string serialise(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The invoking window as the command layer sees it. Outlives the application safely:
+// deliveries after it is gone are dropped.
+class QueuedEventSink final : public EventSink {
+ public:
+  explicit QueuedEventSink(std::weak_ptr<gtk::Core> core) : core_(std::move(core)) {}
+  void emit(std::string_view event, const Json& payload) override {
+    if (auto core = core_.lock()) core->emit(event, payload);
+  }
+
+ private:
+  std::weak_ptr<gtk::Core> core_;
+};
+
+}  // namespace
+
+namespace gtk {
+
+Core::Core(AppSettings settings, std::vector<std::unique_ptr<Service>> services,
+           InvocationHandler handler)
+    : settings_(std::move(settings)), handler_(std::move(handler)) {
+  services_.push_back(make_event_service(*this));
+  services_.push_back(make_window_service());
+  services_.push_back(make_app_service(settings_));
+  for (auto& service : services) services_.push_back(std::move(service));
+  loop_ = g_main_loop_new(nullptr, FALSE);
+}
+
+Core::~Core() {
+  windows_.clear();
+  g_main_loop_unref(loop_);
+}
+
+std::expected<void, std::string> Core::create_windows() {
+  sink_ = std::make_shared<QueuedEventSink>(weak_from_this());
+  for (const WindowSettings& window : settings_.windows) {
+    if (!window.create) continue;
+    if (find_window(window.label))
+      return std::unexpected("a window labelled \"" + window.label + "\" already exists");
+    windows_.push_back(std::make_unique<WebWindow>(*this, window));
+  }
+  if (windows_.empty()) return std::unexpected("the settings create no window");
+  return {};
+}
+
+int Core::run() {
+  g_main_loop_run(loop_);
+  return 0;
+}
+
+WebWindow* Core::find_window(std::string_view label) const {
+  for (const auto& window : windows_)
+    if (window->open() && window->label() == label) return window.get();
+  return nullptr;
+}
+
+void Core::window_destroyed(WebWindow& window) {
+  // Called from the window's own destroy signal: free it once GTK is done with it.
+  queue_->post([weak = weak_from_this(), target = &window] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::erase_if(self->windows_, [&](const auto& w) { return w.get() == target; });
+    if (self->windows_.empty()) g_main_loop_quit(self->loop_);
+  });
+}
+
+void Core::emit(std::string_view event, const Json& payload) {
+  queue_->post([weak = weak_from_this(), event = std::string(event), text = serialise(payload)] {
+    if (auto self = weak.lock())
+      for (const auto& window : self->windows_)
+        self->deliver(std::string(window->label()), event, text);
+  });
+}
+
+void Core::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  queue_->post([weak = weak_from_this(), label = std::string(label), event = std::string(event),
+                text = serialise(payload)] {
+    if (auto self = weak.lock()) self->deliver(label, event, text);
+  });
+}
+
+void Core::deliver(const std::string& label, const std::string& event, const std::string& payload) {
+  WebWindow* window = find_window(label);
+  if (!window || !window->listens_to(event)) return;
+  window->evaluate("window.__SEALDROP_DISPATCH__(" + serialise(Json(event)) + "," + payload + ")");
+}
+
+void Core::dispatch(WebWindow& window, std::string_view message, Responder responder) {
+  if (!window.shows_embedded_page()) {
+    responder.reject("IPC call refused: the page was not served from the embedded assets");
+    return;
+  }
+  std::string command;
+  Json args;
+  try {
+    Json parsed = Json::parse(message);
+    command = parsed.at("cmd").get<std::string>();
+    args = parsed.contains("args") ? std::move(parsed["args"]) : Json::object();
+  } catch (const std::exception&) {
+    responder.reject("malformed IPC message");
+    return;
+  }
+
+  if (command.starts_with("plugin:")) {
+    call_service(window, command, std::move(args), std::move(responder));
+    return;
+  }
+  Invocation invocation{command, std::move(args), sink_, std::move(responder)};
+  bool handled = false;
+  if (handler_) handled = handler_(invocation);
+  if (!handled) invocation.responder.reject("Command " + command + " not found");
+}
+
+void Core::call_service(WebWindow& window, const std::string& command, Json args,
+                        Responder responder) {
+  auto scope = settings_.permissions.check(window.label(), command, true);
+  if (!scope) {
+    responder.reject(scope.error());
+    return;
+  }
+  // "plugin:<service>|<operation>"
+  const std::string_view rest = std::string_view(command).substr(std::strlen("plugin:"));
+  const std::size_t bar = rest.find('|');
+  const std::string_view service_name = rest.substr(0, bar);
+  ServiceCall call{
+      bar == std::string_view::npos ? std::string() : std::string(rest.substr(bar + 1)),
+      std::move(args), window, *scope, std::move(responder)};
+  for (const auto& service : services_)
+    if (service->name() == service_name && service->call(call)) return;
+  call.responder.reject("Command " + command + " is not available in this shell");
+}
+
+}  // namespace gtk
+
+Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Application::Application(Application&&) noexcept = default;
+Application& Application::operator=(Application&&) noexcept = default;
+Application::~Application() = default;
+
+void Application::run() {
+  const int code = impl_->core->run();
+  std::fflush(nullptr);
+  // Worker threads may still hold tasks; end without unwinding static state under them.
+  _exit(code);
+}
+
+void Application::emit(std::string_view event, const Json& payload) {
+  impl_->core->emit(event, payload);
+}
+
+Builder& Builder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+Builder& Builder::handler(InvocationHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+std::expected<Application, std::string> Builder::build(AppSettings settings) && {
+  g_set_prgname(settings.product_name.c_str());
+  g_set_application_name(settings.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr))
+    return std::unexpected(std::string("cannot open display: ") +
+                           (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(DISPLAY is not set)"));
+  auto core =
+      std::make_shared<gtk::Core>(std::move(settings), std::move(services_), std::move(handler_));
+  if (auto created = core->create_windows(); !created) return std::unexpected(created.error());
+  auto impl = std::make_unique<Application::Impl>();
+  impl->core = std::move(core);
+  return Application(std::move(impl));
+}
+
+}  // namespace sealdrop::shell
+
+namespace sealdrop::shell::gtk {
+
+WebKitWebView* web_view(Application& app, std::string_view label) {
+  WebWindow* window = app.impl().core->find_window(label);
+  return window ? window->web_view() : nullptr;
+}
+
+GtkWindow* gtk_window(Application& app, std::string_view label) {
+  WebWindow* window = app.impl().core->find_window(label);
+  return window ? window->gtk_window() : nullptr;
+}
+
+namespace {
+DropTarget* drop_target(Application& app, std::string_view label) {
+  WebWindow* window = app.impl().core->find_window(label);
+  return window ? window->drop_target() : nullptr;
+}
+}  // namespace
+
+bool simulate_drag_enter(Application& app, std::string_view label) {
+  DropTarget* target = drop_target(app, label);
+  if (target) target->enter();
+  return target != nullptr;
+}
+
+bool simulate_drag_leave(Application& app, std::string_view label) {
+  DropTarget* target = drop_target(app, label);
+  if (target) target->leave();
+  return target != nullptr;
+}
+
+bool simulate_drop(Application& app, std::string_view label, std::string_view uri_list) {
+  DropTarget* target = drop_target(app, label);
+  if (target) target->drop(uri_list);
+  return target != nullptr;
+}
+
+}  // namespace sealdrop::shell::gtk

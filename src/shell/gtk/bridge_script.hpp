@@ -1,0 +1,83 @@
+// The script injected at document start into pages served from the embedded assets.
+#pragma once
+
+namespace sealdrop::shell::gtk {
+
+// Defines window.__SEALDROP__ (invoke, listen, unlisten), the host's event entry point
+// window.__SEALDROP_DISPATCH__, and the drag-region handling.
+inline constexpr char kBridgeScript[] = R"JS((() => {
+  if (window.__SEALDROP__) return;
+  const channel = window.webkit.messageHandlers.sealdrop;
+
+  // Binary arguments travel as plain arrays of bytes; the host treats them as a bytes payload.
+  const encodeArgs = (args) => {
+    if (args === undefined) return {};
+    if (args instanceof ArrayBuffer) return Array.from(new Uint8Array(args));
+    if (ArrayBuffer.isView(args))
+      return Array.from(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    return args;
+  };
+
+  const invoke = (cmd, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ cmd: String(cmd), args: encodeArgs(args) });
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return channel.postMessage(message).then((answer) => {
+      if (answer !== null && typeof answer === 'object' && 'ok' in answer) return answer.ok;
+      throw answer !== null && typeof answer === 'object' && 'err' in answer ? answer.err : 'no answer from the host';
+    });
+  };
+
+  const listeners = new Map();  // id -> { event, handler }
+  let nextId = 1;
+
+  const listen = async (event, handler) => {
+    const id = nextId++;
+    listeners.set(id, { event, handler });
+    try {
+      await invoke('plugin:event|listen', { event, handler: id });
+    } catch (error) {
+      listeners.delete(id);
+      throw error;
+    }
+    return id;
+  };
+
+  const unlisten = async (event, id) => {
+    listeners.delete(id);
+    await invoke('plugin:event|unlisten', { event, eventId: id });
+  };
+
+  const dispatch = (event, payload) => {
+    for (const { event: name, handler } of [...listeners.values()]) {
+      if (name !== event) continue;
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  document.addEventListener('mousedown', (e) => {
+    const target = e.target;
+    if (e.button !== 0 || !(target instanceof Element)) return;
+    const mark = target.getAttribute('data-sealdrop-drag-region');
+    if (mark === null || mark === 'false') return;
+    e.preventDefault();
+    const operation = e.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+    invoke('plugin:window|' + operation).catch((error) => console.error(error));
+  });
+
+  Object.defineProperty(window, '__SEALDROP_DISPATCH__', { value: dispatch });
+  Object.defineProperty(window, '__SEALDROP__', {
+    value: Object.freeze({ invoke, listen, unlisten }),
+    enumerable: true,
+  });
+})();
+)JS";
+
+}  // namespace sealdrop::shell::gtk

@@ -1,0 +1,125 @@
+// The GTK application: its windows, the bridge's dispatch point and event delivery.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/app.hpp"
+#include "shell/gtk/drop_target.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/main_queue.hpp"
+
+namespace sealdrop::shell::gtk {
+
+class Core;
+
+// One window with its web view. Main thread only.
+class WebWindow final : public Window {
+ public:
+  WebWindow(Core& core, const WindowSettings& settings);
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  std::string_view label() const override { return settings_.label; }
+  void* native_window() const override { return window_; }
+
+  const WindowSettings& settings() const { return settings_; }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  bool open() const { return window_ != nullptr; }
+
+  // Whether the page now shown was served from the embedded assets.
+  bool shows_embedded_page() const;
+
+  std::int64_t add_listener(std::string event, std::int64_t id);
+  void remove_listener(const std::string& event, std::int64_t id);
+  bool listens_to(std::string_view event) const;
+  // Runs a script in the page; dropped once the window is closed.
+  void evaluate(const std::string& script);
+
+  // Starts a native move from the last primary press on the page.
+  bool begin_move_drag();
+  void toggle_maximize();
+
+  // Null while the window's drop handling is off (or the window is closed).
+  DropTarget* drop_target() const { return drop_target_.get(); }
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+  Core& core_;
+  WindowSettings settings_;
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;  // owned by window_
+  Ref<WebKitUserContentManager> content_manager_;
+  gulong message_handler_ = 0;
+  std::map<std::string, std::set<std::int64_t>, std::less<>> listeners_;
+  struct Press {
+    guint button;
+    gint x_root, y_root;
+    guint32 time;
+  };
+  std::optional<Press> last_press_;
+  std::unique_ptr<DropTarget> drop_target_;
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  Core(AppSettings settings, std::vector<std::unique_ptr<Service>> services,
+       InvocationHandler handler);
+  ~Core();
+
+  std::expected<void, std::string> create_windows();
+  int run();
+
+  // Any thread.
+  void emit(std::string_view event, const Json& payload);
+  void emit_to(std::string_view label, std::string_view event, const Json& payload);
+
+  // The single entry point of the bridge: one message from a window's page.
+  void dispatch(WebWindow& window, std::string_view message, Responder responder);
+
+  void window_destroyed(WebWindow& window);
+
+  const AppSettings& settings() const { return settings_; }
+  const std::shared_ptr<MainQueue>& queue() const { return queue_; }
+  WebWindow* find_window(std::string_view label) const;
+
+ private:
+  void deliver(const std::string& label, const std::string& event, const std::string& payload);
+  void call_service(WebWindow& window, const std::string& command, Json args, Responder responder);
+
+  AppSettings settings_;
+  std::vector<std::unique_ptr<Service>> services_;  // built-in ones first
+  InvocationHandler handler_;
+  std::shared_ptr<MainQueue> queue_ = MainQueue::create();
+  std::shared_ptr<EventSink> sink_;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+  GMainLoop* loop_ = nullptr;
+};
+
+}  // namespace sealdrop::shell::gtk
+
+namespace sealdrop::shell {
+class Application::Impl {
+ public:
+  std::shared_ptr<gtk::Core> core;
+};
+}  // namespace sealdrop::shell

@@ -1,0 +1,310 @@
+#include <cstring>
+
+#include "shell/gtk/bridge_script.hpp"
+#include "shell/gtk/core.hpp"
+#include "shell/origin.hpp"
+
+namespace sealdrop::shell::gtk {
+namespace {
+
+constexpr char kMessageHandler[] = "sealdrop";
+
+Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow* window,
+                                       void (*on_request)(WebKitURISchemeRequest*, gpointer)) {
+  auto context = Ref<WebKitWebContext>::adopt(
+      settings.incognito ? webkit_web_context_new_ephemeral() : webkit_web_context_new());
+  // One small page: no need for WebKit's page and memory caches.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context.get(), kAssetScheme, on_request, window, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  return context;
+}
+
+Ref<WebKitUserContentManager> make_content_manager() {
+  auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  const std::string allow = std::string(kAssetScheme) + "://*/*";
+  const char* const allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(),
+                                                                         kMessageHandler, nullptr);
+  return manager;
+}
+
+void apply_window_settings(GtkWindow* window, const WindowSettings& s) {
+  gtk_window_set_title(window, s.title.c_str());
+  gtk_window_set_default_size(window, s.width, s.height);
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (s.min_width || s.min_height) {
+    geometry.min_width = s.min_width.value_or(0);
+    geometry.min_height = s.min_height.value_or(0);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_width || s.max_height) {
+    geometry.max_width = s.max_width.value_or(G_MAXINT);
+    geometry.max_height = s.max_height.value_or(G_MAXINT);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+  if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_deletable(window, s.closable);
+  // Without decorations GTK draws no frame and, on X11, no client-side shadow either.
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_focus_on_map(window, s.focus);
+  gtk_window_set_accept_focus(window, s.focusable);
+  gtk_window_set_keep_above(window, s.always_on_top);
+  gtk_window_set_keep_below(window, s.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, s.skip_taskbar);
+  if (s.visible_on_all_workspaces) gtk_window_stick(window);
+  if (s.maximized) gtk_window_maximize(window);
+  if (s.fullscreen) gtk_window_fullscreen(window);
+  if (s.theme)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *s.theme == "dark", nullptr);
+
+  if (s.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+    GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
+    if (visual && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(window), visual);
+      gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+  }
+}
+
+void set_icon(GtkWindow* window, const WindowIcon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != std::size_t(icon.width) * std::size_t(icon.height) * 4)
+    return;
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  auto pixbuf = Ref<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+}  // namespace
+
+WebWindow::WebWindow(Core& core, const WindowSettings& settings)
+    : core_(core), settings_(settings), content_manager_(make_content_manager()) {
+  auto context = make_web_context(settings_, this, &WebWindow::on_scheme_request);
+
+  WebKitSettings* web_settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(web_settings, !settings_.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+  // WebKitGTK binds no zoom keys of its own; the zoom stays at 1 either way.
+  webkit_settings_set_zoom_text_only(web_settings, FALSE);
+  // One small, mostly static page: painting it on the CPU starts faster and needs far less
+  // memory than a GL compositor (with no GPU, Mesa's software GL).
+  webkit_settings_set_hardware_acceleration_policy(web_settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                       "user-content-manager", content_manager_.get(), "settings",
+                                       web_settings, nullptr));
+  g_object_unref(web_settings);
+
+  if (settings_.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  } else if (settings_.background_color) {
+    const auto& c = *settings_.background_color;
+    const GdkRGBA color{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+    webkit_web_view_set_background_color(view_, &color);
+  }
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_window_settings(window_, settings_);
+  if (const auto& icon = core_.settings().window_icon) set_icon(window_, *icon);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  // The web engine never takes a drop: it would hand the page the files (or navigate to
+  // them). Drops are the window's, and only while its drop handling is on.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
+  if (settings_.drag_drop_enabled)
+    drop_target_ = std::make_unique<DropTarget>(
+        GTK_WIDGET(window_), [this](std::string_view event, const Json& payload) {
+          core_.emit_to(settings_.label, event, payload);
+        });
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&WebWindow::on_button_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
+  message_handler_ = g_signal_connect(
+      content_manager_.get(),
+      (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
+      G_CALLBACK(&WebWindow::on_script_message), this);
+
+  webkit_web_view_load_uri(view_, embedded_url(settings_.url).c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (settings_.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+WebWindow::~WebWindow() {
+  if (message_handler_) g_signal_handler_disconnect(content_manager_.get(), message_handler_);
+  drop_target_.reset();
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+bool WebWindow::shows_embedded_page() const {
+  return view_ &&
+         is_embedded_url(webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "");
+}
+
+std::int64_t WebWindow::add_listener(std::string event, std::int64_t id) {
+  listeners_[std::move(event)].insert(id);
+  return id;
+}
+
+void WebWindow::remove_listener(const std::string& event, std::int64_t id) {
+  const auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  it->second.erase(id);
+  if (it->second.empty()) listeners_.erase(it);
+}
+
+bool WebWindow::listens_to(std::string_view event) const {
+  return listeners_.contains(event);
+}
+
+void WebWindow::evaluate(const std::string& script) {
+  if (!view_) return;
+  webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+bool WebWindow::begin_move_drag() {
+  if (!window_ || !last_press_ || last_press_->button != 1) return false;
+  gtk_window_begin_move_drag(window_, gint(last_press_->button), last_press_->x_root,
+                             last_press_->y_root, last_press_->time);
+  return true;
+}
+
+void WebWindow::toggle_maximize() {
+  if (!window_ || !settings_.resizable || !settings_.maximizable) return;
+  if (gtk_window_is_maximized(window_))
+    gtk_window_unmaximize(window_);
+  else
+    gtk_window_maximize(window_);
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  if (self.message_handler_)
+    g_signal_handler_disconnect(self.content_manager_.get(), self.message_handler_);
+  self.message_handler_ = 0;
+  self.drop_target_.reset();
+  self.window_ = nullptr;
+  self.view_ = nullptr;
+  self.listeners_.clear();
+  self.core_.window_destroyed(self);
+}
+
+gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  if (event->type == GDK_BUTTON_PRESS)
+    self.last_press_ = Press{event->button, gint(event->x_root), gint(event->y_root), event->time};
+  return FALSE;  // the page still gets the press
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(navigation);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      // The window shows the embedded page only; web addresses open through the opener.
+      if (uri && is_embedded_url(uri))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new document has no listeners until it registers them.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listeners_.clear();
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  try {
+    using ReplyRef = Ref<WebKitScriptMessageReply, webkit_script_message_reply_ref,
+                         webkit_script_message_reply_unref>;
+    auto held_reply = ReplyRef::share(reply);
+    auto context = Ref<JSCContext>::share(jsc_value_get_context(message));
+    auto queue = self.core_.queue();
+    // Answers may come from any thread: serialise there, hand over to the main loop.
+    Responder responder([queue, held_reply, context](bool ok, Json value) mutable {
+      Json envelope = Json::object();
+      envelope[ok ? "ok" : "err"] = std::move(value);
+      std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+      queue->post([reply = std::move(held_reply), context = std::move(context),
+                   text = std::move(text)] {
+        auto answer = Ref<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply.get(), answer.get());
+      });
+    });
+    std::string text;
+    if (jsc_value_is_string(message)) {
+      GChars<> chars(jsc_value_to_string(message));
+      text = chars.get();
+    }
+    self.core_.dispatch(self, text, std::move(responder));
+  } catch (...) {
+    // Nothing may unwind into WebKit; a dropped responder has rejected the call.
+  }
+  return TRUE;
+}
+
+void WebWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const EmbeddedAsset* asset = self.core_.settings().assets.lookup(path ? path : "");
+  auto body = asset ? decompress(*asset)
+                    : std::expected<std::vector<std::uint8_t>, std::string>(
+                          std::unexpected("no page is embedded"));
+  if (!body) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, body.error().c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  const std::size_t size = body->size();
+  auto* owned = new std::vector<std::uint8_t>(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(),
+      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
+  auto stream = Ref<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto response = Ref<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), gint64(size)));
+  webkit_uri_scheme_response_set_content_type(response.get(),
+                                              std::string(content_type_for(asset->path)).c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace sealdrop::shell::gtk

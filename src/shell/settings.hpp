@@ -1,0 +1,72 @@
+// The settings record the shell is built from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/acl.hpp"
+#include "shell/assets.hpp"
+
+namespace sealdrop::shell {
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// One window. Sizes are logical pixels; the platform scales them.
+struct WindowSettings {
+  std::string label = "main";
+  std::string url = "index.html";  // a path within the embedded assets
+  bool create = true;
+  std::string title;
+  int width = 800;
+  int height = 600;
+  std::optional<int> min_width, min_height;
+  std::optional<int> max_width, max_height;
+  bool center = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool shadow = true;
+  bool visible = true;
+  bool focus = true;
+  bool focusable = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  bool content_protected = false;
+  bool visible_on_all_workspaces = false;
+  bool drag_drop_enabled = true;
+  bool zoom_hotkeys_enabled = false;
+  std::optional<std::string> theme;  // none: follow the system
+  std::optional<Rgba> background_color;
+  bool incognito = false;
+  bool javascript_disabled = false;
+};
+
+struct WindowIcon {
+  std::span<const std::uint8_t> rgba;  // row-major, not premultiplied
+  int width = 0;
+  int height = 0;
+};
+
+struct AppSettings {
+  std::string product_name;
+  std::string version;
+  std::string identifier;  // reverse-domain
+  std::vector<WindowSettings> windows;
+  std::optional<WindowIcon> window_icon;
+  std::optional<std::string> content_security_policy;
+  AssetTable assets;
+  PermissionList permissions;
+};
+
+}  // namespace sealdrop::shell

@@ -1,0 +1,156 @@
+// The bridge between the real page and the real host, driven from the page.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "e2e/harness.hpp"
+
+namespace sealdrop::e2e {
+namespace {
+
+class Bridge : public testing::Test {
+ protected:
+  Harness& h = harness();
+};
+
+TEST_F(Bridge, PageRendersFromTheEmbeddedAssets) {
+  EXPECT_TRUE(h.wait_for("document.getElementById('root')?.childElementCount > 0"));
+  const JsResult location = h.eval_js("return location.href;");
+  EXPECT_EQ(location.value, "sealdrop://localhost/index.html");
+  EXPECT_TRUE(h.snapshot(SEALDROP_E2E_OUTPUT_DIR "/main-window.png"));
+}
+
+TEST_F(Bridge, CommandRoundTrip) {
+  const JsResult encrypted = h.invoke("aes_encrypt", {{"data", {1, 2, 3}}, {"key", "pw"}});
+  ASSERT_TRUE(encrypted.ok) << encrypted.value;
+  ASSERT_TRUE(encrypted.value.is_array());
+  EXPECT_EQ(encrypted.value.size(), 32u);
+  const JsResult decrypted =
+      h.invoke("aes_decrypt", {{"encryptedData", encrypted.value}, {"key", "pw"}});
+  ASSERT_TRUE(decrypted.ok) << decrypted.value;
+  EXPECT_EQ(decrypted.value, Json({1, 2, 3}));
+}
+
+TEST_F(Bridge, ArgumentErrorRejectsWithTheText) {
+  const JsResult result = h.invoke("aes_encrypt", Json::object());
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.value,
+            "invalid args `data` for command `aes_encrypt`: command aes_encrypt missing required "
+            "key data");
+}
+
+TEST_F(Bridge, TypedArrayCountsAsBytesPayload) {
+  const JsResult result =
+      h.eval_js("return await window.__SEALDROP__.invoke('aes_encrypt', new Uint8Array([1]));");
+  ASSERT_FALSE(result.ok);
+  EXPECT_NE(result.value.get<std::string>().find("bytes payload"), std::string::npos)
+      << result.value;
+}
+
+TEST_F(Bridge, UnknownCommandIsNotFound) {
+  for (const char* name : {"AES_ENCRYPT", "aes_encrypt ", "no_such_command"}) {
+    const JsResult result = h.invoke(name);
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.value, std::string("Command ") + name + " not found");
+  }
+}
+
+TEST_F(Bridge, OperationsOffTheListAreRefusedByAcl) {
+  for (const char* name : {"plugin:window|set_size", "plugin:window|hide",
+                           "plugin:opener|open_path", "plugin:nothing|here"}) {
+    const JsResult result = h.invoke(name, {{"value", 1}});
+    ASSERT_FALSE(result.ok) << name;
+    EXPECT_EQ(result.value, std::string("Command ") + name + " not allowed by ACL");
+  }
+}
+
+TEST_F(Bridge, ListedOperationTheShellLacksSaysSo) {
+  const JsResult result = h.invoke("plugin:menu|new");
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.value, "Command plugin:menu|new is not available in this shell");
+}
+
+TEST_F(Bridge, WindowQueriesAnswer) {
+  EXPECT_EQ(h.invoke("plugin:window|is_maximized").value, false);
+  EXPECT_EQ(h.invoke("plugin:window|title").value, "文件加密工具");
+  EXPECT_EQ(h.invoke("plugin:window|is_decorated").value, false);
+  const JsResult size = h.invoke("plugin:window|inner_size");
+  ASSERT_TRUE(size.ok) << size.value;
+  EXPECT_EQ(size.value.value("width", 0), 400);
+  EXPECT_EQ(size.value.value("height", 0), 600);
+}
+
+TEST_F(Bridge, EventsFromAWorkerReachTheListenerInOrder) {
+  const JsResult listening = h.eval_js(R"JS(
+    window.__e2eEvents = [];
+    return await window.__SEALDROP__.listen('e2e-order', (p) => window.__e2eEvents.push(p));
+  )JS");
+  ASSERT_TRUE(listening.ok) << listening.value;
+
+  std::thread worker([&] {
+    for (int i = 0; i < 50; ++i) h.app().emit("e2e-order", Json{{"n", i}});
+  });
+  worker.join();
+  ASSERT_TRUE(h.wait_for("window.__e2eEvents.length >= 50"));
+  const JsResult seen = h.eval_js("return window.__e2eEvents.map((p) => p.n);");
+  Json expected = Json::array();
+  for (int i = 0; i < 50; ++i) expected.push_back(i);
+  EXPECT_EQ(seen.value, expected);
+
+  // After unlisten nothing more arrives; a page emission reaches a second listener.
+  ASSERT_TRUE(h.eval_js("await window.__SEALDROP__.unlisten('e2e-order', " +
+                        listening.value.dump() + "); return null;")
+                  .ok);
+  const JsResult emitted = h.eval_js(R"JS(
+    window.__e2eSecond = [];
+    await window.__SEALDROP__.listen('e2e-other', (p) => window.__e2eSecond.push(p));
+    await window.__SEALDROP__.invoke('plugin:event|emit', { event: 'e2e-order', payload: 99 });
+    await window.__SEALDROP__.invoke('plugin:event|emit', { event: 'e2e-other', payload: 'a' });
+    return null;
+  )JS");
+  ASSERT_TRUE(emitted.ok) << emitted.value;
+  ASSERT_TRUE(h.wait_for("window.__e2eSecond.length === 1"));
+  EXPECT_EQ(h.eval_js("return window.__e2eEvents.length;").value, 50);
+}
+
+TEST_F(Bridge, DialogAnswersComeFromTheService) {
+  h.queue_dialog_answer(Json::array({"/tmp/a.txt", "/tmp/b.txt"}));
+  h.queue_dialog_answer(nullptr);
+  const Json options = {{"multiple", true},
+                        {"title", "选择文件"},
+                        {"filters", {{{"name", "All"}, {"extensions", {"*"}}}}}};
+  const JsResult picked = h.invoke("plugin:dialog|open", {{"options", options}});
+  ASSERT_TRUE(picked.ok) << picked.value;
+  EXPECT_EQ(picked.value, Json::array({"/tmp/a.txt", "/tmp/b.txt"}));
+  const JsResult cancelled = h.invoke("plugin:dialog|open", {{"options", {{"directory", true}}}});
+  ASSERT_TRUE(cancelled.ok);
+  EXPECT_TRUE(cancelled.value.is_null());
+  ASSERT_GE(h.dialog_requests().size(), 2u);
+  EXPECT_EQ(h.dialog_requests()[h.dialog_requests().size() - 2], options);
+}
+
+TEST_F(Bridge, OpenerRefusesAddressesOutsideItsScope) {
+  for (const char* url : {"file:///etc/passwd", "sealdrop://localhost/index.html"}) {
+    const JsResult result = h.invoke("plugin:opener|open_url", {{"url", url}});
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.value, std::string("Not allowed to open url ") + url);
+  }
+}
+
+TEST_F(Bridge, NavigationAwayAndNewWindowsAreRefused) {
+  ASSERT_TRUE(h.eval_js("window.__e2eMarker = 1; location.href = 'https://example.com/'; "
+                        "return null;")
+                  .ok);
+  h.pump(500ms);
+  EXPECT_EQ(h.eval_js("return location.href;").value, "sealdrop://localhost/index.html");
+  EXPECT_EQ(h.eval_js("return window.__e2eMarker;").value, 1);  // same document
+
+  const JsResult opened = h.eval_js("return window.open('https://example.com/') === null;");
+  EXPECT_EQ(opened.value, true);
+  h.pump(300ms);
+  EXPECT_EQ(h.eval_js("return location.href;").value, "sealdrop://localhost/index.html");
+  EXPECT_TRUE(h.invoke("plugin:window|is_maximized").ok);  // the bridge still works
+}
+
+}  // namespace
+}  // namespace sealdrop::e2e

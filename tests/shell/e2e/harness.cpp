@@ -1,0 +1,222 @@
+#include "e2e/harness.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cairo.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "lib/app_settings.hpp"
+#include "lib/command_router.hpp"
+#include "shell/gtk/native.hpp"
+
+namespace sealdrop::e2e {
+namespace fs = std::filesystem;
+
+VirtualDisplay::VirtualDisplay() {
+  for (int number = 90; number < 190; ++number) {
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (fs::exists(lock) || fs::exists(socket)) continue;
+    name_ = ":" + std::to_string(number);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid_ < 0) break;
+    for (int waited = 0; waited < 100; ++waited) {
+      if (fs::exists(socket)) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        return;
+      }
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost the race for the number
+      std::this_thread::sleep_for(50ms);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  throw std::runtime_error("could not start Xvfb (is the xvfb package installed?)");
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+class ScriptedDialogService final : public shell::Service {
+ public:
+  explicit ScriptedDialogService(std::shared_ptr<ScriptedDialogs> dialogs)
+      : dialogs_(std::move(dialogs)) {}
+  std::string_view name() const override { return "dialog"; }
+  bool call(shell::ServiceCall& call) override {
+    if (call.operation != "open") return false;
+    dialogs_->requests.push_back(call.args.value("options", Json::object()));
+    if (dialogs_->answers.empty()) {
+      call.responder.reject("the scenario queued no dialog answer");
+    } else {
+      call.responder.resolve(std::move(dialogs_->answers.front()));
+      dialogs_->answers.pop_front();
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ScriptedDialogs> dialogs_;
+};
+
+// Runs the main loop until `done` is true or the time is up.
+template <typename Done>
+bool pump_until(Done done, std::chrono::milliseconds timeout) {
+  bool expired = false;
+  const guint timer = g_timeout_add(
+      guint(timeout.count()),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done();
+}
+
+}  // namespace
+
+Harness::Harness() {
+  shell::Builder builder;
+  builder.service(std::make_unique<ScriptedDialogService>(dialogs_))
+      .service(shell::make_opener_service());
+  builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
+    return router->handle(invocation);
+  });
+  auto built = std::move(builder).build(make_app_settings());
+  if (!built) throw std::runtime_error(built.error());
+  app_.emplace(std::move(*built));
+  if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete'", 20s))
+    throw std::runtime_error("the embedded page did not load");
+}
+
+Harness::~Harness() {
+  app_.reset();
+  pump(100ms);
+}
+
+JsResult Harness::eval_js(const std::string& body, std::chrono::milliseconds timeout) {
+  WebKitWebView* view = shell::gtk::web_view(*app_, "main");
+  if (!view) return {false, "the main window is closed"};
+  // Settles to a JSON text either way, so a thrown value keeps its JSON form.
+  const std::string wrapped =
+      "try { return JSON.stringify({ ok: await (async () => {\n" + body +
+      "\n})() ?? null }); } catch (e) { return JSON.stringify({ err: e instanceof Error ? "
+      "e.message : e ?? null }); }";
+  struct Pending {
+    bool done = false;
+    JsResult result;
+  } pending;
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto& p = *static_cast<Pending*>(data);
+        p.done = true;
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), async, &error);
+        if (!value) {
+          p.result = {false, std::string("script failed: ") + (error ? error->message : "?")};
+          if (error) g_error_free(error);
+          return;
+        }
+        char* text = jsc_value_to_string(value);
+        const Json envelope = Json::parse(text ? text : "null", nullptr, false);
+        g_free(text);
+        g_object_unref(value);
+        if (envelope.is_object() && envelope.contains("ok"))
+          p.result = {true, envelope["ok"]};
+        else if (envelope.is_object() && envelope.contains("err"))
+          p.result = {false, envelope["err"]};
+        else
+          p.result = {false, "unexpected script result"};
+      },
+      &pending);
+  if (!pump_until([&] { return pending.done; }, timeout)) {
+    // The callback still refers to `pending`: let it arrive before returning.
+    pump_until([&] { return pending.done; }, 5s);
+    return {false, "timed out"};
+  }
+  return pending.result;
+}
+
+JsResult Harness::invoke(const std::string& command, const Json& args) {
+  return eval_js("return await window.__SEALDROP__.invoke(" + Json(command).dump() + ", " +
+                 args.dump() + ");");
+}
+
+bool Harness::wait_for(const std::string& js_condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const JsResult result = eval_js("return Boolean(" + js_condition + ");", 5s);
+    if (result.ok && result.value == true) return true;
+    pump(50ms);
+  }
+  return false;
+}
+
+void Harness::pump(std::chrono::milliseconds duration) {
+  pump_until([] { return false; }, duration);
+}
+
+bool Harness::snapshot(const fs::path& path) {
+  WebKitWebView* view = shell::gtk::web_view(*app_, "main");
+  if (!view) return false;
+  struct Pending {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+  } pending;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto& p = *static_cast<Pending*>(data);
+        p.surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
+        p.done = true;
+      },
+      &pending);
+  pump_until([&] { return pending.done; }, 10s);
+  if (!pending.done) pump_until([&] { return pending.done; }, 10s);
+  if (!pending.surface) return false;
+  const bool written =
+      cairo_surface_write_to_png(pending.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(pending.surface);
+  return written;
+}
+
+namespace {
+std::unique_ptr<Harness>& shared_harness() {
+  static std::unique_ptr<Harness> instance;
+  return instance;
+}
+}  // namespace
+
+Harness& harness() {
+  auto& instance = shared_harness();
+  if (!instance) instance = std::make_unique<Harness>();
+  return *instance;
+}
+
+void stop_harness() {
+  shared_harness().reset();
+}
+
+}  // namespace sealdrop::e2e

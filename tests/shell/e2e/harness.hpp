@@ -1,0 +1,82 @@
+// An in-process harness for end-to-end scenarios: the real shell, page and router under a
+// private Xvfb, with the file dialog replaced by answers the scenario queues.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "lib/invocation.hpp"
+#include "shell/app.hpp"
+
+namespace sealdrop::e2e {
+
+using namespace std::chrono_literals;
+
+// What a piece of page script came to: the value it returned or the value it threw.
+struct JsResult {
+  bool ok = false;
+  Json value;
+};
+
+// Xvfb on a free display number, stopped when destroyed.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The dialog service's stand-in: answers "open" with the queued values, in order.
+struct ScriptedDialogs {
+  std::deque<Json> answers;
+  std::vector<Json> requests;  // the options of every "open" call
+};
+
+class Harness {
+ public:
+  // Starts Xvfb and builds the app; the page starts loading.
+  Harness();
+  ~Harness();
+
+  // Runs `body` as an async function in the page and waits for it to settle.
+  JsResult eval_js(const std::string& body, std::chrono::milliseconds timeout = 10s);
+  // Calls window.__SEALDROP__.invoke(command, args) from the page.
+  JsResult invoke(const std::string& command, const Json& args = Json::object());
+  // Polls a page expression until it is truthy.
+  bool wait_for(const std::string& js_condition, std::chrono::milliseconds timeout = 10s);
+  // Runs the main loop for a while.
+  void pump(std::chrono::milliseconds duration);
+
+  void queue_dialog_answer(Json answer) { dialogs_->answers.push_back(std::move(answer)); }
+  const std::vector<Json>& dialog_requests() const { return dialogs_->requests; }
+
+  // Saves what the window shows as PNG.
+  bool snapshot(const std::filesystem::path& path);
+
+  shell::Application& app() { return *app_; }
+
+ private:
+  VirtualDisplay display_;
+  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+  std::optional<shell::Application> app_;
+};
+
+// The harness shared by every scenario of the test program (GTK starts once per process).
+Harness& harness();
+// Closes the app and stops Xvfb; the test program calls it once at the end.
+void stop_harness();
+
+}  // namespace sealdrop::e2e
