@@ -2,8 +2,9 @@ import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
 // The host embeds dist/ and serves it from the root of its own scheme:
-// index.html and icon.svg at the root, one script, one style sheet and the
-// banner images under /assets/.
+// index.html and icon.svg at the root; the main script, one style sheet, the
+// banner images and the password estimator's chunk, which the page imports
+// only when it first needs it, under /assets/.
 export default defineConfig({
   base: '/',
   plugins: [react()],
@@ -13,11 +14,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     cssCodeSplit: false,
     modulePreload: false,
-    // One module by design; antd alone is larger than the default warning limit.
-    chunkSizeWarningLimit: 1500,
-    rolldownOptions: {
-      output: { codeSplitting: false },
-    },
+    // antd alone is larger than the default warning limit, and so are the
+    // estimator's dictionaries.
+    chunkSizeWarningLimit: 1800,
   },
   test: {
     environment: 'jsdom',

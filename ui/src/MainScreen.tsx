@@ -1,5 +1,6 @@
 import { Card, Flex, message, type InputRef } from 'antd';
 import { useCallback, useRef, useState } from 'react';
+import { addSample, byteLine, type ByteTrack } from './byteProgress';
 import { FilePicker } from './components/FilePicker';
 import { Header } from './components/Header';
 import { ModeTabs } from './components/ModeTabs';
@@ -9,15 +10,19 @@ import { ProgressArea } from './components/ProgressArea';
 import { ResultArea } from './components/ResultArea';
 import { SubmitButton } from './components/SubmitButton';
 import { TitleBar } from './components/TitleBar';
+import { sortDrop } from './drop';
 import {
+  cancelBatches,
   errorText,
   openFilesDialog,
   openFolderDialog,
   type BatchResult,
+  type BytesPayload,
+  type DropPayload,
   type ProgressPayload,
 } from './host';
 import { MODES, type Mode } from './modes';
-import { useProgressEvents } from './useProgressEvents';
+import { useBytesEvents, useDragEvents, useProgressEvents } from './useHostEvents';
 
 interface MainScreenProps {
   isDark: boolean;
@@ -34,14 +39,53 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const [progress, setProgress] = useState<ProgressPayload | null>(null);
   const [folderError, setFolderError] = useState(false);
   const [passwordError, setPasswordError] = useState(false);
+  const [byteTrack, setByteTrack] = useState<ByteTrack | null>(null);
+  const [cancelling, setCancelling] = useState(false);
+  const [dragOver, setDragOver] = useState(false);
 
   // Set synchronously, so a second click before the next render cannot start a second batch.
   const busyRef = useRef(false);
+  const batchStartedAt = useRef(0);
+  const cancellingRef = useRef(false);
   const folderInputRef = useRef<InputRef>(null);
   const passwordInputRef = useRef<InputRef>(null);
   const [toast, toastHolder] = message.useMessage();
 
   useProgressEvents(setProgress);
+
+  // Counts that arrive while no batch of this page runs are not shown.
+  const trackBytes = useCallback(({ done_bytes, total_bytes }: BytesPayload) => {
+    if (!busyRef.current) return;
+    const sample = { at: performance.now(), doneBytes: done_bytes };
+    setByteTrack((track) =>
+      addSample(
+        track ?? { startedAt: batchStartedAt.current, totalBytes: total_bytes, samples: [] },
+        total_bytes,
+        sample,
+      ),
+    );
+  }, []);
+  useBytesEvents(trackBytes);
+
+  const takeDrop = (payload: DropPayload) => {
+    if (busyRef.current) return;
+    const outcome = sortDrop(payload, mode);
+    if (outcome === null) return;
+    if ('warning' in outcome) {
+      toast.warning(outcome.warning);
+      return;
+    }
+    setSelectedFiles(outcome.files);
+    setBatchResult(null);
+  };
+  useDragEvents({
+    onEnter: () => setDragOver(true),
+    onLeave: () => setDragOver(false),
+    onDrop: (payload) => {
+      setDragOver(false);
+      takeDrop(payload);
+    },
+  });
 
   // A failing dialog is treated like a cancelled one: nothing changes.
   const pickFiles = async () => {
@@ -77,8 +121,10 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     }
 
     busyRef.current = true;
+    batchStartedAt.current = performance.now();
     setBusy(true);
     setProgress(null);
+    setByteTrack(null);
     try {
       const result = await MODES[mode].runBatch({
         inputPaths: selectedFiles,
@@ -97,7 +143,19 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
       busyRef.current = false;
       setBusy(false);
       setProgress(null);
+      setByteTrack(null);
     }
+  };
+
+  // The batch answers as usual, its stopped items marked as cancelled; a
+  // failed cancel leaves it running and is not reported.
+  const cancelBatch = async () => {
+    if (cancellingRef.current) return;
+    cancellingRef.current = true;
+    setCancelling(true);
+    await cancelBatches().catch(() => 0);
+    cancellingRef.current = false;
+    setCancelling(false);
   };
 
   const changeMode = (next: Mode) => {
@@ -126,7 +184,12 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
           <Header mode={mode} />
           <ModeTabs mode={mode} onChange={changeMode} />
           <div className="form-section">
-            <FilePicker files={selectedFiles} onPick={pickFiles} onRemove={removeFile} />
+            <FilePicker
+              files={selectedFiles}
+              onPick={pickFiles}
+              onRemove={removeFile}
+              dragActive={dragOver && !busy}
+            />
             <OutputFolderField
               folder={outputFolder}
               error={folderError}
@@ -142,9 +205,17 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
             />
           </div>
           <div className="bottom-section">
-            {progress && <ProgressArea progress={progress} />}
+            {progress && (
+              <ProgressArea progress={progress} bytesLine={byteTrack && byteLine(byteTrack)} />
+            )}
             {batchResult && <ResultArea result={batchResult} />}
-            <SubmitButton mode={mode} busy={busy} onSubmit={startBatch} />
+            <SubmitButton
+              mode={mode}
+              busy={busy}
+              onSubmit={startBatch}
+              onCancel={cancelBatch}
+              cancelling={cancelling}
+            />
           </div>
         </Flex>
       </Card>

@@ -96,4 +96,27 @@ describe('host module', () => {
     await host.unlisten('encrypt-progress', 7);
     expect(unlisten).toHaveBeenCalledWith('encrypt-progress', 7);
   });
+
+  it('cancels the batches with no arguments and answers how many stopped', async () => {
+    invoke.mockResolvedValueOnce(2);
+    await expect(host.cancelBatches()).resolves.toBe(2);
+    expect(invoke).toHaveBeenCalledWith('cancel_batches', undefined);
+  });
+
+  it('subscribes to byte counts and drops under their own names', async () => {
+    const handlers = new Map<string, (payload: unknown) => void>();
+    listen.mockImplementation(async (event, handler) => {
+      handlers.set(event, handler);
+      return handlers.size;
+    });
+    const bytes: host.BytesPayload[] = [];
+    const drops: host.DropPayload[] = [];
+    await host.listenBytes('decrypt-bytes', (payload) => bytes.push(payload));
+    await host.listenDrag('drag-drop', (payload) => drops.push(payload));
+
+    handlers.get('decrypt-bytes')!({ done_bytes: 5, total_bytes: 9 });
+    handlers.get('drag-drop')!({ paths: ['/a.enc'], folders: [] });
+    expect(bytes).toEqual([{ done_bytes: 5, total_bytes: 9 }]);
+    expect(drops).toEqual([{ paths: ['/a.enc'], folders: [] }]);
+  });
 });

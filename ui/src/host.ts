@@ -31,7 +31,30 @@ export interface BatchArgs {
   key: string;
 }
 
+/** Bytes handled so far in a running batch, across all of its files. */
+export interface BytesPayload {
+  done_bytes: number;
+  total_bytes: number;
+}
+
+/** Local paths dropped on the window, split by kind. */
+export interface DropPayload {
+  paths: string[];
+  folders: string[];
+}
+
 export type ProgressEventName = 'encrypt-progress' | 'decrypt-progress';
+export type BytesEventName = 'encrypt-bytes' | 'decrypt-bytes';
+
+/** The window's drag-and-drop events and their payloads. */
+export interface DragEvents {
+  'drag-enter': null;
+  'drag-leave': null;
+  'drag-drop': DropPayload;
+}
+export type DragEventName = keyof DragEvents;
+
+export type HostEventName = ProgressEventName | BytesEventName | DragEventName;
 
 export interface FileFilter {
   name: string;
@@ -79,6 +102,11 @@ export function batchDecryptFiles(args: BatchArgs): Promise<BatchResult> {
   return invoke<BatchResult>('batch_decrypt_files', args);
 }
 
+/** Stops every batch this window runs; resolves with how many were stopped. */
+export function cancelBatches(): Promise<number> {
+  return invoke<number>('cancel_batches');
+}
+
 /** Subscribes to a progress event; resolves with the id that `unlisten` takes. */
 export async function listen(
   event: ProgressEventName,
@@ -87,7 +115,23 @@ export async function listen(
   return bridge().listen(event, (payload) => handler(payload as ProgressPayload));
 }
 
-export async function unlisten(event: ProgressEventName, id: number): Promise<void> {
+/** Subscribes to a byte count event of a running batch. */
+export async function listenBytes(
+  event: BytesEventName,
+  handler: (payload: BytesPayload) => void,
+): Promise<number> {
+  return bridge().listen(event, (payload) => handler(payload as BytesPayload));
+}
+
+/** Subscribes to one of the window's drag-and-drop events. */
+export async function listenDrag<E extends DragEventName>(
+  event: E,
+  handler: (payload: DragEvents[E]) => void,
+): Promise<number> {
+  return bridge().listen(event, (payload) => handler(payload as DragEvents[E]));
+}
+
+export async function unlisten(event: HostEventName, id: number): Promise<void> {
   return bridge().unlisten(event, id);
 }
 

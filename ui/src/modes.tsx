@@ -6,6 +6,7 @@ import {
   type BatchResult,
   type FileFilter,
 } from './host';
+import { fileNameOf } from './paths';
 
 export type Mode = 'encrypt' | 'decrypt';
 
@@ -17,6 +18,10 @@ interface ModeSettings {
   passwordPlaceholder: string;
   passwordError: string;
   submitText: string;
+  /** Whether a dropped file is taken into the selection. */
+  takesDropped: (path: string) => boolean;
+  /** Shown when a drop leaves nothing to take; null to let it pass silently. */
+  emptyDropWarning: string | null;
   runBatch: (args: BatchArgs) => Promise<BatchResult>;
 }
 
@@ -33,6 +38,8 @@ export const MODES: Record<Mode, ModeSettings> = {
     passwordPlaceholder: '请设置密码',
     passwordError: '请设置加密密码',
     submitText: '开始批量加密',
+    takesDropped: () => true,
+    emptyDropWarning: null,
     runBatch: (args) => batchEncryptFiles(args),
   },
   decrypt: {
@@ -43,6 +50,9 @@ export const MODES: Record<Mode, ModeSettings> = {
     passwordPlaceholder: '请输入解密密码',
     passwordError: '请输入解密密码',
     submitText: '开始批量解密',
+    // Any letter case, as the file dialog's filter matches it.
+    takesDropped: (path) => fileNameOf(path).toLowerCase().endsWith('.enc'),
+    emptyDropWarning: '请拖入 .enc 文件',
     runBatch: (args) => batchDecryptFiles(args),
   },
 };

@@ -10,3 +10,8 @@ export function limitPassword(text: string): string {
   const last = cut.charCodeAt(cut.length - 1);
   return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
 }
+
+/** The length of the password's UTF-8 form, which the key is made from. */
+export function utf8Length(text: string): number {
+  return new TextEncoder().encode(text).length;
+}

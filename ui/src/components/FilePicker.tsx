@@ -7,15 +7,18 @@ interface FilePickerProps {
   files: string[];
   onPick: () => void;
   onRemove: (index: number) => void;
+  /** Files are being dragged over the window and a drop would be taken. */
+  dragActive: boolean;
 }
 
 /** The files group: a drop zone while nothing is selected, else the count and the list. */
-export function FilePicker({ files, onPick, onRemove }: FilePickerProps) {
+export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerProps) {
+  const dragClass = dragActive ? ' drag-active' : '';
   return (
     <Flex vertical gap="small">
       <FieldLabel>选择文件</FieldLabel>
       {files.length === 0 ? (
-        <Button className="drop-zone" icon={<InboxOutlined />} onClick={onPick}>
+        <Button className={`drop-zone${dragClass}`} icon={<InboxOutlined />} onClick={onPick}>
           点击选择文件
         </Button>
       ) : (
@@ -25,7 +28,7 @@ export function FilePicker({ files, onPick, onRemove }: FilePickerProps) {
           </Button>
           <List
             size="small"
-            className="file-list"
+            className={`file-list${dragClass}`}
             dataSource={files}
             renderItem={(path, index) => (
               <List.Item className="file-item">

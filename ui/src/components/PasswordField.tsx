@@ -5,6 +5,7 @@ import { MODES, type Mode } from '../modes';
 import { limitPassword } from '../password';
 import { PASSWORD_MAX_LENGTH } from '../settings';
 import { FieldError, FieldLabel } from './FieldLabel';
+import { PasswordHints } from './PasswordHints';
 
 interface PasswordFieldProps {
   mode: Mode;
@@ -29,6 +30,7 @@ export function PasswordField({ mode, password, error, onChange, inputRef }: Pas
         status={error ? 'error' : undefined}
       />
       {error && <FieldError>{MODES[mode].passwordError}</FieldError>}
+      {mode === 'encrypt' && <PasswordHints password={password} />}
     </Flex>
   );
 }

@@ -2,7 +2,13 @@ import { Flex, Progress, Typography } from 'antd';
 import type { ProgressPayload } from '../host';
 import { percentOf } from '../progress';
 
-export function ProgressArea({ progress }: { progress: ProgressPayload }) {
+interface ProgressAreaProps {
+  progress: ProgressPayload;
+  /** Bytes, speed and time left, once the batch has reported bytes. */
+  bytesLine: string | null;
+}
+
+export function ProgressArea({ progress, bytesLine }: ProgressAreaProps) {
   return (
     <div className="progress-section">
       <Flex justify="space-between" align="center">
@@ -11,6 +17,11 @@ export function ProgressArea({ progress }: { progress: ProgressPayload }) {
           {progress.file_name}
         </Typography.Text>
       </Flex>
+      {bytesLine !== null && (
+        <Typography.Text type="secondary" className="bytes-line">
+          {bytesLine}
+        </Typography.Text>
+      )}
       <Progress
         percent={percentOf(progress)}
         status="active"

@@ -1,21 +1,36 @@
-// Test double of the host module: every operation is a mock, and progress
+// Test double of the host module: every operation is a mock, and event
 // listeners are kept so a test can emit events the way the host would.
 import { vi } from 'vitest';
 import type * as Host from '../host';
 
-type Handler = (payload: Host.ProgressPayload) => void;
+/** Every event the page can listen to, with its payload. */
+interface EventPayloads extends Host.DragEvents {
+  'encrypt-progress': Host.ProgressPayload;
+  'decrypt-progress': Host.ProgressPayload;
+  'encrypt-bytes': Host.BytesPayload;
+  'decrypt-bytes': Host.BytesPayload;
+}
+
+type Handler = (payload: never) => void;
 
 const listeners = new Map<number, { event: string; handler: Handler }>();
 let nextId = 1;
 
+function addListener(event: string, handler: Handler): number {
+  const id = nextId++;
+  listeners.set(id, { event, handler });
+  return id;
+}
+
 export const host = {
   batchEncryptFiles: vi.fn<typeof Host.batchEncryptFiles>(() => new Promise(() => {})),
   batchDecryptFiles: vi.fn<typeof Host.batchDecryptFiles>(() => new Promise(() => {})),
-  listen: vi.fn<typeof Host.listen>(async (event, handler) => {
-    const id = nextId++;
-    listeners.set(id, { event, handler });
-    return id;
-  }),
+  cancelBatches: vi.fn<typeof Host.cancelBatches>(async () => 0),
+  listen: vi.fn<typeof Host.listen>(async (event, handler) => addListener(event, handler)),
+  listenBytes: vi.fn<typeof Host.listenBytes>(async (event, handler) =>
+    addListener(event, handler),
+  ),
+  listenDrag: vi.fn<typeof Host.listenDrag>(async (event, handler) => addListener(event, handler)),
   unlisten: vi.fn<typeof Host.unlisten>(async (_event, id) => {
     listeners.delete(id);
   }),
@@ -31,14 +46,17 @@ export const host = {
 };
 
 /** Delivers a payload to every listener of the event, as the host's emit does. */
-export function emit(event: Host.ProgressEventName, payload: Host.ProgressPayload) {
+export function emit<E extends keyof EventPayloads>(event: E, payload: EventPayloads[E]) {
   for (const listener of [...listeners.values()]) {
-    if (listener.event === event) listener.handler(payload);
+    if (listener.event === event) (listener.handler as (value: EventPayloads[E]) => void)(payload);
   }
 }
 
-export function listenerCount(): number {
-  return listeners.size;
+const PROGRESS_EVENTS = ['encrypt-progress', 'decrypt-progress'];
+
+/** How many listeners of the given events (the progress events unless told) are registered. */
+export function listenerCount(events: readonly string[] = PROGRESS_EVENTS): number {
+  return [...listeners.values()].filter(({ event }) => events.includes(event)).length;
 }
 
 export function resetHost() {

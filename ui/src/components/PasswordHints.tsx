@@ -1,0 +1,42 @@
+import { WarningOutlined } from '@ant-design/icons';
+import { Flex, Typography } from 'antd';
+import { utf8Length } from '../password';
+import { KEY_SOURCE_BYTES } from '../settings';
+import { STRENGTH_LEVELS, useStrengthEstimator } from '../strength';
+
+const TOO_LONG = `密码超过 ${KEY_SOURCE_BYTES} 字节，只有前 ${KEY_SOURCE_BYTES} 字节参与生成密钥`;
+
+/** Advice under a new password: its strength, and whether part of it is ignored. Never blocks. */
+export function PasswordHints({ password }: { password: string }) {
+  const estimate = useStrengthEstimator(password !== '');
+  const score = password !== '' && estimate ? estimate(password) : null;
+  const level = score === null ? null : STRENGTH_LEVELS[score];
+  const tooLong = utf8Length(password) > KEY_SOURCE_BYTES;
+  if (!level && !tooLong) return null;
+
+  return (
+    <Flex vertical gap={2}>
+      {level && (
+        <Flex align="center" gap="small" className="strength-meter">
+          <div className="strength-track">
+            <div
+              className="strength-fill"
+              style={{
+                width: `${(((score ?? 0) + 1) * 100) / STRENGTH_LEVELS.length}%`,
+                background: level.color,
+              }}
+            />
+          </div>
+          <Typography.Text className="strength-label" style={{ color: level.color }}>
+            {level.label}
+          </Typography.Text>
+        </Flex>
+      )}
+      {tooLong && (
+        <Typography.Text type="warning" className="hint-text">
+          <WarningOutlined /> {TOO_LONG}
+        </Typography.Text>
+      )}
+    </Flex>
+  );
+}

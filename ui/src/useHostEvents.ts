@@ -1,0 +1,86 @@
+import { useEffect, useRef } from 'react';
+import {
+  listen,
+  listenBytes,
+  listenDrag,
+  unlisten,
+  type BytesEventName,
+  type BytesPayload,
+  type DragEventName,
+  type DropPayload,
+  type HostEventName,
+  type ProgressEventName,
+  type ProgressPayload,
+} from './host';
+
+const PROGRESS_EVENTS: ProgressEventName[] = ['encrypt-progress', 'decrypt-progress'];
+const BYTES_EVENTS: BytesEventName[] = ['encrypt-bytes', 'decrypt-bytes'];
+
+type Subscription = [HostEventName, () => Promise<number>];
+
+/**
+ * Subscribes to every entry and returns the undo for an effect's cleanup. A
+ * subscription that resolves after the cleanup is dropped at once, so none is
+ * left behind.
+ */
+function subscribeAll(subscriptions: Subscription[]): () => void {
+  let active = true;
+  const pending = subscriptions.map(([event, subscribe]) =>
+    subscribe().then(
+      (id) => {
+        if (!active) unlisten(event, id).catch(() => {});
+        return { event, id };
+      },
+      () => null,
+    ),
+  );
+  return () => {
+    active = false;
+    for (const subscription of pending) {
+      subscription.then((found) => {
+        if (found) unlisten(found.event, found.id).catch(() => {});
+      });
+    }
+  };
+}
+
+/** Feeds every progress event, of either mode, to `onProgress` while mounted. */
+export function useProgressEvents(onProgress: (payload: ProgressPayload) => void) {
+  useEffect(
+    () => subscribeAll(PROGRESS_EVENTS.map((event) => [event, () => listen(event, onProgress)])),
+    [onProgress],
+  );
+}
+
+/** Feeds every byte count event, of either mode, to `onBytes` while mounted. */
+export function useBytesEvents(onBytes: (payload: BytesPayload) => void) {
+  useEffect(
+    () => subscribeAll(BYTES_EVENTS.map((event) => [event, () => listenBytes(event, onBytes)])),
+    [onBytes],
+  );
+}
+
+export interface DragHandlers {
+  onEnter: () => void;
+  onLeave: () => void;
+  onDrop: (payload: DropPayload) => void;
+}
+
+/**
+ * Feeds the window's drag-and-drop events to the latest handlers. The
+ * subscriptions are made once; the handlers may change on every render.
+ */
+export function useDragEvents(handlers: DragHandlers) {
+  const latest = useRef(handlers);
+  useEffect(() => {
+    latest.current = handlers;
+  });
+  useEffect(() => {
+    const entries: Array<[DragEventName, () => Promise<number>]> = [
+      ['drag-enter', () => listenDrag('drag-enter', () => latest.current.onEnter())],
+      ['drag-leave', () => listenDrag('drag-leave', () => latest.current.onLeave())],
+      ['drag-drop', () => listenDrag('drag-drop', (payload) => latest.current.onDrop(payload))],
+    ];
+    return subscribeAll(entries);
+  }, []);
+}
