@@ -39,6 +39,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The page's build tools (Vite 8) need Node.js 20.19 or newer.
+node_ok=$(node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+  console.log(a > 20 || (a === 20 && b >= 19) ? "yes" : "no")' 2>/dev/null || echo no)
+if [[ $node_ok != yes ]]; then
+  echo "Node.js 20.19 or newer is needed to build the page; found: $(node --version 2>/dev/null || echo none)" >&2
+  exit 1
+fi
+
 if [[ -f "$here/ui/package-lock.json" ]]; then
   lock_sum=$(sha256sum "$here/ui/package-lock.json" | cut -d' ' -f1)
   stamp="$here/ui/node_modules/.sealdrop-lock"
