@@ -1,16 +1,18 @@
-# File jobs, the six commands, the router and its worker pool. No GUI here:
+# File jobs, the seven commands, the router and its worker pool. No GUI here:
 # the app's shell and the headless runner both sit on top of it.
 add_library(sealdrop_core STATIC
   services/records.cpp
   services/paths.cpp
   services/io_error.cpp
   services/progress.cpp
+  services/byte_progress.cpp
   services/file_io.cpp
   services/batch_outputs.cpp
   services/file_pipeline.cpp
   services/encrypt.cpp
   services/decrypt.cpp
   commands/args.cpp
+  commands/batch_registry.cpp
   commands/encrypt_cmd.cpp
   commands/decrypt_cmd.cpp
   lib/command_router.cpp

@@ -1,13 +1,18 @@
 // The shape both batch commands share: decode, "starting", the job,
-// "complete", answer.
+// "complete", answer. While the job runs the batch can be stopped from its
+// window (cancel_batches) and reports its byte count.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "commands/args.hpp"
+#include "commands/batch_registry.hpp"
 #include "commands/guarded.hpp"
+#include "services/batch_watch.hpp"
+#include "services/byte_progress.hpp"
 #include "services/progress.hpp"
 #include "services/records.hpp"
 
@@ -15,10 +20,15 @@ namespace sealdrop {
 
 using BatchJob = BatchResult (*)(std::span<const std::string> input_paths,
                                  std::string_view output_dir, std::string_view password,
-                                 EventSink* window);
+                                 EventSink* window, BatchWatch watch);
 
-inline void run_batch_command(Invocation& invocation, std::string_view command,
-                              std::string_view event, BatchJob job) {
+struct BatchEvents {
+  std::string_view progress;  // "encrypt-progress"
+  std::string_view bytes;     // "encrypt-bytes"
+};
+
+inline void run_batch_command(Invocation& invocation, std::string_view command, BatchEvents events,
+                              BatchJob job) {
   run_guarded(invocation, [&] {
     Args args(invocation.args, command);
     auto input_paths = args.string_list("inputPaths");
@@ -30,9 +40,17 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
 
     EventSink* window = invocation.window.get();
     const auto total = input_paths->size();
-    emit_starting(window, event, total);
-    const BatchResult result = job(*input_paths, *output_dir, password->view(), window);
-    emit_complete(window, event, total);
+    // Stoppable from before "starting" until the job returns: a cancel after
+    // that finds nothing left to stop.
+    std::optional<BatchRegistry::Ticket> ticket(std::in_place, batch_registry(), window);
+    emit_starting(window, events.progress, total);
+    ByteProgress bytes(window, events.bytes, total_input_bytes(*input_paths));
+    bytes.start();
+    const BatchResult result = job(*input_paths, *output_dir, password->view(), window,
+                                   BatchWatch{&bytes, &ticket->stop_flag()});
+    ticket.reset();
+    bytes.finish();
+    emit_complete(window, events.progress, total);
     invocation.responder.resolve(Json(result));
   });
 }

@@ -8,7 +8,8 @@
 namespace sealdrop::commands {
 
 void batch_decrypt_files(Invocation& invocation) {
-  run_batch_command(invocation, "batch_decrypt_files", kDecryptProgress, decrypt_batch);
+  run_batch_command(invocation, "batch_decrypt_files", {kDecryptProgress, kDecryptBytes},
+                    decrypt_batch);
 }
 
 void decrypt_file(Invocation& invocation) {

@@ -8,7 +8,8 @@
 namespace sealdrop::commands {
 
 void batch_encrypt_files(Invocation& invocation) {
-  run_batch_command(invocation, "batch_encrypt_files", kEncryptProgress, encrypt_batch);
+  run_batch_command(invocation, "batch_encrypt_files", {kEncryptProgress, kEncryptBytes},
+                    encrypt_batch);
 }
 
 void encrypt_file(Invocation& invocation) {

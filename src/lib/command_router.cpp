@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/args.hpp"
+#include "commands/batch_registry.hpp"
 #include "commands/decrypt_cmd.hpp"
 #include "commands/encrypt_cmd.hpp"
 #include "commands/guarded.hpp"
@@ -37,6 +38,14 @@ void byte_array_command(Invocation& invocation, std::string_view command,
   });
 }
 
+// cancel_batches: stops the batches of the calling window, answers how many.
+// It takes no arguments, so any payload will do.
+void cancel_batches(Invocation& invocation) {
+  run_guarded(invocation, [&] {
+    invocation.responder.resolve(batch_registry().cancel(invocation.window.get()));
+  });
+}
+
 using FileCommand = void (*)(Invocation&);
 
 void start_file_command(Invocation& invocation, FileCommand command) {
@@ -61,6 +70,9 @@ bool CommandRouter::handle(Invocation& invocation) {
   } else if (name == "aes_decrypt") {
     Invocation call = std::move(invocation);
     byte_array_command(call, "aes_decrypt", "encryptedData", false);
+  } else if (name == "cancel_batches") {
+    Invocation call = std::move(invocation);
+    cancel_batches(call);
   } else {
     return false;
   }

@@ -8,7 +8,7 @@
 namespace sealdrop {
 
 BatchResult decrypt_batch(std::span<const std::string> input_paths, std::string_view output_dir,
-                          std::string_view password, EventSink* window) {
+                          std::string_view password, EventSink* window, BatchWatch watch) {
   const Key key = normalize_key(password);
   const std::string folder(output_dir);
   StreamBuffers buffers;
@@ -18,11 +18,15 @@ BatchResult decrypt_batch(std::span<const std::string> input_paths, std::string_
   for (const std::string& input : input_paths) {
     const std::string stem = path_file_stem(input);
     emit_processing(window, kDecryptProgress, ++current, input_paths.size(), input);
+    if (watch.stopped()) {
+      batch.add({input, "", false, std::string(kCancelledMessage)});
+      continue;
+    }
 
     const auto name_for_type = [&](std::string_view type) {
       return outputs.claim(join_path(folder, stem + "." + std::string(type)));
     };
-    const auto restored = decrypt_file_stream(input, folder, name_for_type, key, buffers);
+    const auto restored = decrypt_file_stream(input, folder, name_for_type, key, buffers, watch);
     if (!restored) {
       batch.add({input, "", false, batch_message(restored.error(), Direction::decrypt)});
       continue;

@@ -8,17 +8,22 @@
 namespace sealdrop {
 
 BatchResult encrypt_batch(std::span<const std::string> input_paths, std::string_view output_dir,
-                          std::string_view password, EventSink* window) {
+                          std::string_view password, EventSink* window, BatchWatch watch) {
   const Key key = normalize_key(password);
   StreamBuffers buffers;
   BatchOutputs outputs;
   BatchResult batch;
   std::uint64_t current = 0;
   for (const std::string& input : input_paths) {
-    const std::string output = outputs.claim(join_path(output_dir, path_file_stem(input) + ".enc"));
+    std::string output = join_path(output_dir, path_file_stem(input) + ".enc");
     emit_processing(window, kEncryptProgress, ++current, input_paths.size(), input);
+    if (watch.stopped()) {  // never started: its path as formed, nothing claimed
+      batch.add({input, std::move(output), false, std::string(kCancelledMessage)});
+      continue;
+    }
+    output = outputs.claim(output);
 
-    const auto encrypted = encrypt_file_stream(input, output, key, buffers);
+    const auto encrypted = encrypt_file_stream(input, output, key, buffers, watch);
     if (encrypted) outputs.record(*encrypted);
     batch.add({input, output, encrypted.has_value(),
                encrypted ? "加密成功" : batch_message(encrypted.error(), Direction::encrypt)});

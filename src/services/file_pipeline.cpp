@@ -22,6 +22,10 @@ std::unexpected<StepError> fail_io(Step step, int error_code) {
   return fail(step, io_error_text(error_code));
 }
 
+std::unexpected<StepError> cancelled() {
+  return fail(Step::cancelled, std::string(kCancelledMessage));
+}
+
 std::string_view prefix_of(Step step, Direction direction) {
   switch (step) {
     case Step::open:
@@ -32,6 +36,8 @@ std::string_view prefix_of(Step step, Direction direction) {
       return direction == Direction::encrypt ? "加密失败: " : "解密失败: ";
     case Step::write:
       return "写入文件失败: ";
+    case Step::cancelled:
+      return {};
   }
   return {};
 }
@@ -72,7 +78,8 @@ std::string batch_message(const StepError& error, Direction direction) {
 
 std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& input,
                                                            const std::string& output, ByteView key,
-                                                           StreamBuffers& buffers) {
+                                                           StreamBuffers& buffers,
+                                                           const BatchWatch& watch) {
   auto source = InputFile::open(input);
   if (!source) return fail_io(Step::open, source.error());
   auto encryptor = Encryptor::create(key);
@@ -83,6 +90,7 @@ std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& in
   for (;;) {
     const auto read = source->read(buffers.input);
     if (!read) return fail_io(Step::read, read.error());
+    if (!watch.chunk_read(*read)) return cancelled();
     buffers.output.clear();
     if (*read == 0) {
       encryptor->finish(buffers.output);
@@ -104,7 +112,8 @@ std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& in
 std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
                                                            const std::string& folder,
                                                            const NameForType& name_for_type,
-                                                           ByteView key, StreamBuffers& buffers) {
+                                                           ByteView key, StreamBuffers& buffers,
+                                                           const BatchWatch& watch) {
   auto source = InputFile::open(input);
   if (!source) return fail_io(Step::open, source.error());
   if (auto checked = check_tail(*source, key); !checked) return std::unexpected(checked.error());
@@ -117,6 +126,7 @@ std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& in
   for (;;) {
     const auto read = source->read(buffers.input);
     if (!read) return fail_io(Step::read, read.error());
+    if (!watch.chunk_read(*read)) return cancelled();
     buffers.output.clear();
     if (*read == 0) {
       if (auto finished = decryptor.finish(buffers.output); !finished) {

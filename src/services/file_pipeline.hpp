@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "services/batch_watch.hpp"
 #include "services/file_io.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {
 
-// The step a file failed at; a batch names it in front of the cause.
-enum class Step { open, read, cipher, write };
+// The step a file failed at; a batch names it in front of the cause. A file
+// whose batch was stopped while it was read ends at `cancelled`.
+enum class Step { open, read, cipher, write, cancelled };
 
 struct StepError {
   Step step;
@@ -27,10 +29,12 @@ enum class Direction { encrypt, decrypt };
 // the cipher's Chinese texts already start with theirs.
 std::string batch_message(const StepError& error, Direction direction);
 
-// Writes the container of `input` to `output`.
+// Writes the container of `input` to `output`. `watch` sees every chunk read;
+// when it asks to stop, the staged output is dropped and nothing is written.
 std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& input,
                                                            const std::string& output, ByteView key,
-                                                           StreamBuffers& buffers);
+                                                           StreamBuffers& buffers,
+                                                           const BatchWatch& watch = {});
 
 struct RestoredFile {
   std::string path;
@@ -47,6 +51,7 @@ using NameForType = std::function<std::string(std::string_view type)>;
 std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
                                                            const std::string& folder,
                                                            const NameForType& name_for_type,
-                                                           ByteView key, StreamBuffers& buffers);
+                                                           ByteView key, StreamBuffers& buffers,
+                                                           const BatchWatch& watch = {});
 
 }  // namespace sealdrop

@@ -147,7 +147,7 @@ TEST_F(FileCommands, BatchOfNoFilesEmitsStartingAndComplete) {
   const Answer answer = route(call);
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.value.dump(), R"({"success_count":0,"fail_count":0,"results":[]})");
-  const auto events = window_->events();
+  const auto events = window_->progress_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, "encrypt-progress");
   EXPECT_EQ(events[0].payload, progress(0, 0, "准备中...", "starting"));
@@ -170,7 +170,7 @@ TEST_F(FileCommands, BatchOfThreeEmitsFiveEventsInOrder) {
       progress(0, 3, "准备中...", "starting"), progress(1, 3, "a.txt", "processing"),
       progress(2, 3, "b.jpg", "processing"), progress(3, 3, "c", "processing"),
       progress(3, 3, "完成", "complete")};
-  const auto events = window_->events();
+  const auto events = window_->progress_events();
   ASSERT_EQ(events.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(events[i].name, "encrypt-progress");
@@ -187,7 +187,7 @@ TEST_F(FileCommands, BatchWhereEveryFileFailsStillResolves) {
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(answer.value["fail_count"], 3);
   EXPECT_EQ(answer.value["success_count"], 0);
-  const auto events = window_->events();
+  const auto events = window_->progress_events();
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].name, "decrypt-progress");
   EXPECT_EQ(events[4].payload, progress(3, 3, "完成", "complete"));
@@ -222,7 +222,7 @@ TEST_F(FileCommands, SingleFileCommandsAnswerTextAndRecord) {
 class MeetingWindow : public RecordingWindow {
  public:
   void emit(std::string_view event, const Json& payload) override {
-    if (payload["status"] == "starting") {
+    if (event.ends_with("-progress") && payload["status"] == "starting") {
       std::unique_lock lock(mutex_);
       ++arrived_;
       all_here_.notify_all();
@@ -257,7 +257,7 @@ TEST_F(FileCommands, TwoBatchesRunAtTheSameTime) {
   EXPECT_TRUE(first.wait().ok);
   EXPECT_TRUE(second.wait().ok);
   EXPECT_TRUE(window->met()) << "the second batch did not start while the first was running";
-  EXPECT_EQ(window->events().size(), 6u);
+  EXPECT_EQ(window->progress_events().size(), 6u);
 }
 
 }  // namespace

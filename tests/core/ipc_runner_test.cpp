@@ -1,9 +1,14 @@
 // sealdrop-ipc end to end: JSON lines in, JSON lines out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "test_support.hpp"
 
@@ -22,10 +27,13 @@ struct RunnerOutput {
     }
     return nullptr;
   }
-  std::vector<Json> events() const {
+  // The event lines whose name ends with `suffix`, in order.
+  std::vector<Json> events(std::string_view suffix = "-progress") const {
     std::vector<Json> found;
     for (const Json& line : lines) {
-      if (line.contains("event")) found.push_back(line);
+      if (line.contains("event") && line["event"].get<std::string>().ends_with(suffix)) {
+        found.push_back(line);
+      }
     }
     return found;
   }
@@ -80,7 +88,7 @@ TEST(IpcRunner, EveryCommandRoundTrips) {
             {{"inputPath", dir / "cat.jpg"}, {"outputPath", dir / "single.enc"}, {"key", "口令"}}),
        call(3, "aes_encrypt", {{"data", plain}, {"key", "口令"}})});
   EXPECT_EQ(sealed.exit_code, 0);
-  ASSERT_EQ(sealed.lines.size(), 3u + 4u);  // three answers, four events
+  ASSERT_EQ(sealed.lines.size() - sealed.events("-bytes").size(), 3u + 4u);  // answers, events
   EXPECT_EQ(sealed.answer(1)["ok"]["success_count"], 2);
   EXPECT_EQ(sealed.answer(2)["ok"], "加密成功: " + (dir / "single.enc"));
   ASSERT_TRUE(sealed.answer(3).contains("ok"));
@@ -119,6 +127,292 @@ TEST(IpcRunner, ArgumentErrorsComeBackAsErr) {
   EXPECT_EQ(output.lines[0]["err"],
             "invalid args `outputDir` for command `batch_encrypt_files`: command "
             "batch_encrypt_files missing required key outputDir");
+}
+
+// The byte counts of the one batch in `lines`: the first, 0, right after
+// "starting"; then rising, never past `total`; the last, with the final count,
+// before "complete"; none of the other mode. Returns the last count.
+std::uint64_t check_byte_events(const std::vector<Json>& lines, const std::string& mode,
+                                std::uint64_t total) {
+  const std::string other = mode == "encrypt" ? "decrypt" : "encrypt";
+  std::optional<std::size_t> starting, complete;
+  std::vector<std::size_t> counts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Json& line = lines[i];
+    if (!line.contains("event")) continue;
+    EXPECT_FALSE(line["event"].get<std::string>().starts_with(other)) << line.dump();
+    if (line["event"] == mode + "-bytes") counts.push_back(i);
+    if (line["event"] != mode + "-progress") continue;
+    if (line["payload"]["status"] == "starting") starting = i;
+    if (line["payload"]["status"] == "complete") complete = i;
+  }
+  if (!starting || !complete || counts.empty()) {
+    ADD_FAILURE() << "starting, complete or byte events missing";
+    return 0;
+  }
+  EXPECT_EQ(counts.front(), *starting + 1);
+  EXPECT_EQ(lines[counts.front()]["payload"].dump(),
+            R"({"done_bytes":0,"total_bytes":)" + std::to_string(total) + "}");
+  EXPECT_LT(counts.back(), *complete) << "no count after complete";
+  std::uint64_t done = 0;
+  for (const std::size_t i : counts) {
+    const Json& payload = lines[i]["payload"];
+    EXPECT_EQ(payload["total_bytes"], total);
+    EXPECT_GE(payload["done_bytes"].get<std::uint64_t>(), done);
+    done = payload["done_bytes"].get<std::uint64_t>();
+    EXPECT_LE(done, total);
+  }
+  return done;
+}
+
+TEST(IpcRunner, ByteEventsCountTheReadableInputs) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "folder");
+  const std::size_t big = (3u << 20) + 5;
+  write_file(dir / "a.jpg", jpeg_content(big));
+  write_file(dir / "b.txt", bytes_of("b"));
+  write_file(dir / "c.txt", {});
+
+  // A missing input and a folder count nothing; the rest is read whole.
+  const auto sealed = run_ipc(
+      dir, {call(1, "batch_encrypt_files",
+                 {{"inputPaths",
+                   {dir / "a.jpg", dir / "none.txt", dir / "b.txt", dir / "folder", dir / "c.txt"}},
+                  {"outputDir", dir / "out"},
+                  {"key", "k"}})});
+  EXPECT_EQ(sealed.answer(1)["ok"]["fail_count"], 2);
+  EXPECT_EQ(check_byte_events(sealed.lines, "encrypt", big + 1), big + 1);
+
+  const std::vector<std::string> containers{dir / "out/a.enc", dir / "out/b.enc",
+                                            dir / "out/c.enc"};
+  std::uint64_t container_bytes = 0;
+  for (const std::string& path : containers) container_bytes += fs::file_size(path);
+  const auto opened =
+      run_ipc(dir, {call(2, "batch_decrypt_files",
+                         {{"inputPaths", containers}, {"outputDir", dir / "out"}, {"key", "k"}})});
+  EXPECT_EQ(opened.answer(2)["ok"]["success_count"], 3);
+  EXPECT_EQ(check_byte_events(opened.lines, "decrypt", container_bytes), container_bytes);
+
+  const auto single = run_ipc(
+      dir, {call(3, "encrypt_file",
+                 {{"inputPath", dir / "a.jpg"}, {"outputPath", dir / "one.enc"}, {"key", "k"}}),
+            call(4, "decrypt_file",
+                 {{"inputPath", dir / "out/a.enc"}, {"outputPath", dir / "one"}, {"key", "k"}})});
+  EXPECT_TRUE(single.answer(3).contains("ok"));
+  EXPECT_TRUE(single.answer(4).contains("ok"));
+  EXPECT_EQ(single.lines.size(), 2u) << "single-file commands emit nothing";
+}
+
+// A runner kept open: calls go in while earlier ones run, and each output line
+// is kept with the time it arrived.
+class LiveRunner {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  LiveRunner() {
+    ::signal(SIGPIPE, SIG_IGN);  // a runner that died fails the test, not the process
+    int to_child[2], from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], STDIN_FILENO);
+      ::dup2(from_child[1], STDOUT_FILENO);
+      ::execl(SEALDROP_IPC_PATH, "sealdrop-ipc", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    to_ = to_child[1];
+    from_ = from_child[0];
+    reader_ = std::thread([this] { read_lines(); });
+  }
+  LiveRunner(const LiveRunner&) = delete;
+  ~LiveRunner() { wait_exit(); }
+
+  void send(const Json& line) {
+    const std::string text = line.dump() + "\n";
+    ASSERT_EQ(::write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The index of the first line that `match` accepts, once it has arrived.
+  template <typename Match>
+  std::optional<std::size_t> wait_for(Match match, std::chrono::seconds timeout) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::size_t> found;
+    arrived_.wait_for(lock, timeout, [&] {
+      for (std::size_t i = 0; i < lines_.size() && !found; ++i) {
+        if (match(lines_[i])) found = i;
+      }
+      return found || ended_;
+    });
+    return found;
+  }
+  std::optional<std::size_t> wait_for_answer(int id, std::chrono::seconds timeout) {
+    return wait_for([id](const Json& line) { return line.contains("id") && line["id"] == id; },
+                    timeout);
+  }
+
+  std::vector<Json> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  Clock::time_point arrival(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return arrivals_.at(index);
+  }
+
+  // Ends the input and waits for the runner; its exit code.
+  int wait_exit() {
+    if (to_ >= 0) ::close(std::exchange(to_, -1));
+    if (reader_.joinable()) reader_.join();
+    if (from_ >= 0) ::close(std::exchange(from_, -1));
+    if (pid_ <= 0) return exit_code_;
+    int status = 0;
+    ::waitpid(std::exchange(pid_, -1), &status, 0);
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code_;
+  }
+
+ private:
+  void read_lines() {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(from_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        Json line = Json::parse(pending.substr(0, end), nullptr, false);
+        pending.erase(0, end + 1);
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+        arrivals_.push_back(Clock::now());
+        arrived_.notify_all();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    arrived_.notify_all();
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  int exit_code_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Json> lines_;
+  std::vector<Clock::time_point> arrivals_;
+  bool ended_ = false;
+};
+
+// `size` bytes of a fast pseudo-random stream (splitmix64): incompressible
+// enough for a cipher test, far quicker than /dev/urandom.
+void write_random_file(const std::string& path, std::uint64_t size, std::uint64_t seed) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<std::uint64_t> chunk((std::size_t{1} << 20) / sizeof(std::uint64_t));
+  for (std::uint64_t written = 0; written < size; written += chunk.size() * 8) {
+    for (std::uint64_t& word : chunk) {
+      std::uint64_t z = (seed += 0x9E3779B97F4A7C15ULL);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      word = z ^ (z >> 31);
+    }
+    const std::uint64_t piece = std::min<std::uint64_t>(chunk.size() * 8, size - written);
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(piece));
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool same_content(const std::string& a, const std::string& b) {
+  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+  std::vector<char> x(1 << 20), y(1 << 20);
+  while (left && right) {
+    left.read(x.data(), static_cast<std::streamsize>(x.size()));
+    right.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (left.gcount() != right.gcount() ||
+        !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) {
+      return false;
+    }
+  }
+  return left.eof() && right.eof();
+}
+
+TEST(IpcRunner, CancelStopsALargeBatchMidway) {
+  constexpr std::uint64_t kFileSize = std::uint64_t{256} << 20;
+  TempDir dir;
+  if (fs::space(dir.path()).available < 8 * kFileSize) GTEST_SKIP() << "needs 2 GiB free";
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "back");
+  std::vector<std::string> inputs;
+  for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+    inputs.push_back(dir / name);
+    write_random_file(inputs.back(), kFileSize, inputs.size());
+  }
+  const Bytes before = bytes_of("there before the batch");
+  write_file(dir / "out/b.enc", before);
+  write_file(dir / "out/c.enc", before);
+
+  LiveRunner runner;
+  runner.send(call(1, "batch_encrypt_files",
+                   {{"inputPaths", inputs}, {"outputDir", dir / "out"}, {"key", "k"}}));
+  // Once the count shows the second file being read: the stop lands mid-file.
+  const auto second_file = runner.wait_for(
+      [&](const Json& line) {
+        return line.contains("event") && line["event"] == "encrypt-bytes" &&
+               line["payload"]["done_bytes"].get<std::uint64_t>() > kFileSize;
+      },
+      std::chrono::seconds(300));
+  ASSERT_TRUE(second_file) << "the batch never reached its second file";
+  const auto cancelled_at = LiveRunner::Clock::now();
+  runner.send(call(2, "cancel_batches", Json::object()));
+  const auto cancel_answer = runner.wait_for_answer(2, std::chrono::seconds(60));
+  const auto batch_answer = runner.wait_for_answer(1, std::chrono::seconds(60));
+  ASSERT_TRUE(cancel_answer && batch_answer);
+  const auto answered_in = runner.arrival(*batch_answer) - cancelled_at;
+  RecordProperty(
+      "cancel_to_answer_ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(answered_in).count()));
+  EXPECT_LT(answered_in, std::chrono::seconds(1));
+
+  const auto lines = runner.lines();
+  EXPECT_EQ(lines[*cancel_answer]["ok"], 1);
+  const Json& batch = lines[*batch_answer]["ok"];
+  EXPECT_EQ(batch["success_count"], 1);
+  EXPECT_EQ(batch["fail_count"], 3);
+  EXPECT_EQ(batch["results"][0]["message"], "加密成功");
+  for (std::size_t i = 1; i < 4; ++i) {
+    const Json& row = batch["results"][i];
+    EXPECT_EQ(row["output_path"], dir / ("out/" + fs::path(inputs[i]).stem().string() + ".enc"));
+    EXPECT_EQ(row["success"], false);
+    EXPECT_EQ(row["message"], "已取消");
+  }
+  std::size_t progress_events = 0;
+  for (const Json& line : lines) {
+    if (line.contains("event") && line["event"] == "encrypt-progress") ++progress_events;
+  }
+  EXPECT_EQ(progress_events, inputs.size() + 2);
+  const std::uint64_t read = check_byte_events(lines, "encrypt", 4 * kFileSize);
+  EXPECT_GE(read, kFileSize);
+  EXPECT_LT(read, 4 * kFileSize);
+
+  // The finished file opens again; the files that were there are as they were.
+  EXPECT_EQ(list_dir(dir / "out"), (std::vector<std::string>{"a.enc", "b.enc", "c.enc"}));
+  EXPECT_EQ(read_file(dir / "out/b.enc"), before);
+  EXPECT_EQ(read_file(dir / "out/c.enc"), before);
+  runner.send(
+      call(3, "decrypt_file",
+           {{"inputPath", dir / "out/a.enc"}, {"outputPath", dir / "back/a"}, {"key", "k"}}));
+  const auto restored = runner.wait_for_answer(3, std::chrono::seconds(300));
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(runner.lines()[*restored].contains("ok"));
+  EXPECT_TRUE(same_content(dir / "back/a.bin", inputs[0]));
+  EXPECT_EQ(runner.wait_exit(), 0);
 }
 
 }  // namespace

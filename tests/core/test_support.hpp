@@ -95,6 +95,14 @@ class RecordingWindow : public EventSink {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  // The "…-progress" events alone, without the byte counts that come between them.
+  std::vector<Event> progress_events() const {
+    std::vector<Event> found;
+    for (Event& event : events()) {
+      if (event.name.ends_with("-progress")) found.push_back(std::move(event));
+    }
+    return found;
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -13,8 +13,9 @@ std::string serialise(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The invoking window as the command layer sees it. Outlives the application safely:
-// deliveries after it is gone are dropped.
+// The invoking window as the command layer sees it: one per window, so the window's own
+// batches can be told apart; what it emits goes to every listener, as `emit` does.
+// Outlives the application safely: deliveries after it is gone are dropped.
 class QueuedEventSink final : public EventSink {
  public:
   explicit QueuedEventSink(std::weak_ptr<gtk::Core> core) : core_(std::move(core)) {}
@@ -46,12 +47,12 @@ Core::~Core() {
 }
 
 std::expected<void, std::string> Core::create_windows() {
-  sink_ = std::make_shared<QueuedEventSink>(weak_from_this());
   for (const WindowSettings& window : settings_.windows) {
     if (!window.create) continue;
     if (find_window(window.label))
       return std::unexpected("a window labelled \"" + window.label + "\" already exists");
     windows_.push_back(std::make_unique<WebWindow>(*this, window));
+    windows_.back()->set_event_sink(std::make_shared<QueuedEventSink>(weak_from_this()));
   }
   if (windows_.empty()) return std::unexpected("the settings create no window");
   return {};
@@ -119,7 +120,7 @@ void Core::dispatch(WebWindow& window, std::string_view message, Responder respo
     call_service(window, command, std::move(args), std::move(responder));
     return;
   }
-  Invocation invocation{command, std::move(args), sink_, std::move(responder)};
+  Invocation invocation{command, std::move(args), window.event_sink(), std::move(responder)};
   bool handled = false;
   if (handler_) handled = handler_(invocation);
   if (!handled) invocation.responder.reject("Command " + command + " not found");

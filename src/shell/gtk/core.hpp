@@ -51,6 +51,10 @@ class WebWindow final : public Window {
   bool begin_move_drag();
   void toggle_maximize();
 
+  // What the command layer knows of this window.
+  const std::shared_ptr<EventSink>& event_sink() const { return sink_; }
+  void set_event_sink(std::shared_ptr<EventSink> sink) { sink_ = std::move(sink); }
+
   // Null while the window's drop handling is off (or the window is closed).
   DropTarget* drop_target() const { return drop_target_.get(); }
 
@@ -78,6 +82,7 @@ class WebWindow final : public Window {
   };
   std::optional<Press> last_press_;
   std::unique_ptr<DropTarget> drop_target_;
+  std::shared_ptr<EventSink> sink_;
 };
 
 class Core : public std::enable_shared_from_this<Core> {
@@ -110,7 +115,6 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<std::unique_ptr<Service>> services_;  // built-in ones first
   InvocationHandler handler_;
   std::shared_ptr<MainQueue> queue_ = MainQueue::create();
-  std::shared_ptr<EventSink> sink_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   GMainLoop* loop_ = nullptr;
 };

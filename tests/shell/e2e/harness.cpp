@@ -174,6 +174,15 @@ bool Harness::wait_for(const std::string& js_condition, std::chrono::millisecond
   return false;
 }
 
+bool Harness::reload_page() {
+  if (!eval_js("window.__e2eReloading = true; location.reload(); return null;").ok) return false;
+  return wait_for(
+      "window.__e2eReloading === undefined && window.__SEALDROP__ !== undefined && "
+      "document.readyState === 'complete' && "
+      "document.querySelector('.app-container') !== null",
+      20s);
+}
+
 void Harness::pump(std::chrono::milliseconds duration) {
   pump_until([] { return false; }, duration);
 }
@@ -200,6 +209,37 @@ bool Harness::snapshot(const fs::path& path) {
       cairo_surface_write_to_png(pending.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(pending.surface);
   return written;
+}
+
+bool Harness::resize(int width, int height) {
+  GtkWindow* window = shell::gtk::gtk_window(*app_, "main");
+  if (!window) return false;
+  gtk_window_resize(window, width, height);
+  return wait_for("window.innerWidth === " + std::to_string(width) +
+                  " && window.innerHeight === " + std::to_string(height));
+}
+
+ScreenPoint Harness::window_origin() {
+  ScreenPoint origin;
+  GtkWindow* window = shell::gtk::gtk_window(*app_, "main");
+  if (GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr)
+    gdk_window_get_origin(gdk, &origin.x, &origin.y);
+  return origin;
+}
+
+std::optional<ScreenPoint> Harness::screen_point_of(const std::string& selector) {
+  const JsResult found = eval_js("const e = document.querySelector(" + Json(selector).dump() +
+                                 ");\n"
+                                 "if (!e) return null;\n"
+                                 "const r = e.getBoundingClientRect();\n"
+                                 "const x = r.left + r.width / 2, y = r.top + r.height / 2;\n"
+                                 "const hit = document.elementFromPoint(x, y);\n"
+                                 "return hit && e.contains(hit) ? [x, y] : null;");
+  if (!found.ok || !found.value.is_array()) return std::nullopt;
+  // The web view fills the window and the page is not zoomed: CSS pixels are window pixels.
+  const ScreenPoint origin = window_origin();
+  return ScreenPoint{origin.x + int(found.value[0].get<double>()),
+                     origin.y + int(found.value[1].get<double>())};
 }
 
 namespace {

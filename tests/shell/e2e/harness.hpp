@@ -25,6 +25,12 @@ struct JsResult {
   Json value;
 };
 
+// A position on the virtual screen, in pixels.
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
 // Xvfb on a free display number, stopped when destroyed.
 class VirtualDisplay {
  public:
@@ -65,6 +71,16 @@ class Harness {
 
   // Saves what the window shows as PNG.
   bool snapshot(const std::filesystem::path& path);
+
+  // Resizes the main window and waits until the page has taken the new size.
+  bool resize(int width, int height);
+  // Loads the page afresh (every state of the last scenario gone) and waits until it shows.
+  bool reload_page();
+  // The centre of the first element matching the CSS selector, on the screen; none when it
+  // is not shown or something else covers its centre.
+  std::optional<ScreenPoint> screen_point_of(const std::string& selector);
+  // The main window's top left corner on the screen.
+  ScreenPoint window_origin();
 
   shell::Application& app() { return *app_; }
 

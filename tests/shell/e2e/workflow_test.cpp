@@ -1,0 +1,325 @@
+// The user's workflows through the real page, shell and file jobs, with real files in a
+// private folder and the file dialogs answered by the scenario.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "e2e/files.hpp"
+#include "e2e/harness.hpp"
+#include "e2e/page.hpp"
+#include "shell/gtk/native.hpp"
+
+namespace sealdrop::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Page parts, by the classes the page gives them.
+constexpr char kFilesButton[] = ".drop-zone, .file-btn";
+constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
+constexpr char kPassword[] = ".form-section input[type=password]";
+constexpr char kSubmit[] = ".submit-btn";
+constexpr char kCancel[] = ".cancel-btn";
+constexpr char kThemeToggle[] = ".titlebar-right .titlebar-btn:first-child";
+constexpr char kDecryptTab[] = ".mode-tabs .ant-tabs-tab[data-node-key=\"decrypt\"]";
+constexpr char kFileNames[] = ".file-list .file-name";
+constexpr char kResultRows[] = ".results-list .ant-list-item";
+constexpr char kToasts[] = ".ant-message-notice";
+
+// A real 24 x 16 PNG: its type is recognised from the content, whatever its name.
+void write_png(const fs::path& path) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.91, 0.27, 0.38);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.2, 0.4);
+  cairo_rectangle(cr, 4, 4, 10, 6);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+}
+
+// A JPEG's signature and header followed by 1 MiB of noise, then zeros up to 64 MiB (a
+// sparse tail, cheap to make): taken for a JPEG, and big enough that the batch lasts well
+// beyond the page's render of its progress, even on a loaded machine.
+void write_jpeg_like(const fs::path& path) {
+  Bytes bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01};
+  bytes.resize(1u << 20);
+  std::mt19937_64 noise(42);
+  for (std::size_t i = 13; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t word = noise();
+    std::memcpy(bytes.data() + i, &word, 8);
+  }
+  write_file(path, bytes);
+  fs::resize_file(path, 64u << 20);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+class Workflow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.reload_page());
+    // Remembers whether the progress area ever showed, however short the batch.
+    ASSERT_TRUE(h.eval_js(R"JS(
+      window.__e2eProgressSeen = false;
+      new MutationObserver(() => {
+        if (document.querySelector('.progress-section')) window.__e2eProgressSeen = true;
+      }).observe(document.body, { subtree: true, childList: true });
+      return null;)JS")
+                    .ok);
+  }
+
+  void pick_files(const std::vector<fs::path>& paths) {
+    Json answer = Json::array();
+    for (const auto& path : paths) answer.push_back(path.string());
+    h.queue_dialog_answer(answer);
+    ASSERT_TRUE(page.click(kFilesButton));
+    ASSERT_TRUE(h.wait_for("document.querySelectorAll('.file-list .file-item').length === " +
+                           std::to_string(paths.size())));
+  }
+
+  void pick_folder(const fs::path& folder) {
+    h.queue_dialog_answer(folder.string());
+    ASSERT_TRUE(page.click(kFolderButton));
+    ASSERT_TRUE(h.wait_for("document.querySelector('.form-section input[readonly]')?.value === " +
+                           Json(folder.string()).dump()));
+  }
+
+  void type_password(const std::string& password) {
+    ASSERT_TRUE(page.type(kPassword, password));
+    ASSERT_TRUE(
+        h.wait_for("document.querySelector('.form-section input[type=password]').value "
+                   "=== " +
+                   Json(password).dump()));
+  }
+
+  bool toast_shows(const std::string& text) {
+    return h.wait_for(
+        "[...document.querySelectorAll('.ant-message-notice')].some((e) => "
+        "e.textContent.includes(" +
+            Json(text).dump() + "))",
+        15s);
+  }
+
+  // The classes that tell a result row's outcome, row by row.
+  Json row_outcomes() {
+    return h
+        .eval_js(
+            "return [...document.querySelectorAll('.results-list .ant-list-item')].map("
+            "(e) => e.classList.contains('result-success') ? 'success' : "
+            "e.classList.contains('result-error') ? 'error' : e.className);")
+        .value;
+  }
+
+  Harness& h = harness();
+  Page page{h};
+  TempDir dir;
+};
+
+TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
+  write_png(dir / "cat.png");
+  write_jpeg_like(dir / "photo.jpg");
+  fs::create_directory(dir / "sealed");
+  fs::create_directory(dir / "restored");
+
+  // Encrypt three files, one of them missing.
+  pick_files({dir / "cat.png", dir / "photo.jpg", dir / "missing.gif"});
+  EXPECT_EQ(page.texts(kFileNames), Json({"cat.png", "photo.jpg", "missing.gif"}));
+  pick_folder(dir / "sealed");
+  type_password("correct horse 42");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 3", 30s));
+  EXPECT_EQ(h.eval_js("return window.__e2eProgressSeen;").value, true);
+  EXPECT_EQ(page.count(".progress-section"), 0);
+  EXPECT_EQ(row_outcomes(), Json({"success", "success", "error"}));
+  EXPECT_EQ(page.texts(".results-list .result-file"),
+            Json({"cat.png", "photo.jpg", "missing.gif"}));
+  const Json messages = page.texts(".results-list .result-msg");
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "成功");
+  EXPECT_EQ(messages[1], "成功");
+  EXPECT_NE(messages[2], "成功");
+  EXPECT_NE(messages[2], "");
+  EXPECT_TRUE(toast_shows("完成: 成功 2 个, 失败 1 个"));
+  EXPECT_EQ(names_in(dir / "sealed"), (std::set<std::string>{"cat.enc", "photo.enc"}));
+
+  // Decrypt the two containers into another folder; the password field kept its text.
+  ASSERT_TRUE(page.click(kDecryptTab));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector('.mode-tabs .ant-tabs-tab-active')"
+                 "?.getAttribute('data-node-key') === 'decrypt'"));
+  EXPECT_EQ(page.count(kResultRows), 0);
+  EXPECT_EQ(page.count(".drop-zone"), 1);
+  pick_files({dir / "sealed" / "cat.enc", dir / "sealed" / "photo.enc"});
+  pick_folder(dir / "restored");
+  EXPECT_EQ(
+      h.eval_js("return document.querySelector('.form-section input[type=password]').value;").value,
+      "correct horse 42");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 2", 30s));
+  EXPECT_EQ(row_outcomes(), Json({"success", "success"}));
+  EXPECT_TRUE(toast_shows("全部成功: 2 个文件"));
+
+  EXPECT_EQ(names_in(dir / "restored"), (std::set<std::string>{"cat.png", "photo.jpg"}));
+  EXPECT_EQ(read_file(dir / "restored" / "cat.png"), read_file(dir / "cat.png"));
+  EXPECT_EQ(read_file(dir / "restored" / "photo.jpg"), read_file(dir / "photo.jpg"));
+}
+
+TEST_F(Workflow, WrongPasswordRestoresNothing) {
+  write_png(dir / "cat.png");
+  fs::create_directory(dir / "sealed");
+  fs::create_directory(dir / "restored");
+  pick_files({dir / "cat.png"});
+  pick_folder(dir / "sealed");
+  type_password("right");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(toast_shows("全部成功: 1 个文件"));
+
+  ASSERT_TRUE(page.click(kDecryptTab));
+  pick_files({dir / "sealed" / "cat.enc"});
+  pick_folder(dir / "restored");
+  type_password("wrong");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(toast_shows("完成: 成功 0 个, 失败 1 个"));
+  EXPECT_EQ(row_outcomes(), Json({"error"}));
+  EXPECT_TRUE(names_in(dir / "restored").empty());
+}
+
+TEST_F(Workflow, DropFillsTheSelection) {
+  write_png(dir / "cat.png");
+  write_file(dir / "cat.enc", {1, 2, 3});
+  fs::create_directory(dir / "album");
+  const auto uri = [](const fs::path& path) {
+    char* text = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string line = std::string(text) + "\r\n";
+    g_free(text);
+    return line;
+  };
+
+  // Encrypt mode takes every dropped file, replacing the selection.
+  pick_files({dir / "cat.enc"});
+  ASSERT_TRUE(shell::gtk::simulate_drag_enter(h.app(), "main"));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.file-list.drag-active') !== null"));
+  ASSERT_TRUE(shell::gtk::simulate_drop(
+      h.app(), "main", uri(dir / "cat.png") + uri(dir / "missing.png") + uri(dir / "cat.enc")));
+  ASSERT_TRUE(h.wait_for("document.querySelectorAll('.file-list .file-item').length === 2"));
+  EXPECT_EQ(page.texts(kFileNames), Json({"cat.png", "cat.enc"}));
+  EXPECT_EQ(page.count(".drag-active"), 0);
+
+  // Decrypt mode takes .enc files only and says so when a drop has none.
+  ASSERT_TRUE(page.click(kDecryptTab));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
+  ASSERT_TRUE(shell::gtk::simulate_drop(h.app(), "main", uri(dir / "cat.png")));
+  EXPECT_TRUE(toast_shows("请拖入 .enc 文件"));
+  EXPECT_EQ(page.count(".file-item"), 0);
+  ASSERT_TRUE(
+      shell::gtk::simulate_drop(h.app(), "main", uri(dir / "cat.png") + uri(dir / "cat.enc")));
+  ASSERT_TRUE(h.wait_for("document.querySelectorAll('.file-list .file-item').length === 1"));
+  EXPECT_EQ(page.texts(kFileNames), Json({"cat.enc"}));
+}
+
+TEST_F(Workflow, CancelledBatchShowsTheCancelledRows) {
+  // Large enough that the batch runs for a while: sparse files, read back as zeros.
+  std::vector<fs::path> inputs;
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+    inputs.push_back(dir / name);
+    write_file(inputs.back(), {});
+    fs::resize_file(inputs.back(), 200u << 20);
+  }
+  fs::create_directory(dir / "sealed");
+  // With no batch running this stops nothing; it only asks whether the host knows the command.
+  const JsResult cancel_known = h.invoke("cancel_batches");
+  if (!cancel_known.ok && cancel_known.value == "Command cancel_batches not found")
+    GTEST_SKIP() << "the host has no cancel_batches command yet";
+  ASSERT_TRUE(cancel_known.ok) << cancel_known.value;
+  pick_files(inputs);
+  pick_folder(dir / "sealed");
+  type_password("pw");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.progress-section') !== null"));
+  ASSERT_TRUE(page.click(kCancel));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 3", 60s));
+
+  const Json messages = page.texts(".results-list .result-msg");
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2], "已取消");
+  std::set<std::string> finished;
+  const Json outcomes = row_outcomes();
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (outcomes[i] == "success")
+      finished.insert(inputs[i].stem().string() + ".enc");
+    else
+      EXPECT_EQ(messages[i], "已取消") << i;
+  }
+  // Nothing of a cancelled file stays behind in the output folder.
+  EXPECT_EQ(names_in(dir / "sealed"), finished);
+  EXPECT_TRUE(toast_shows("失败"));
+}
+
+// The sizes that change with the width: title bar height, window button width, card body
+// padding (top, left) and mode title size.
+Json layout_metrics(Harness& h) {
+  return h
+      .eval_js(R"JS(
+        const px = (selector, property) =>
+          parseFloat(getComputedStyle(document.querySelector(selector))[property]);
+        return [px('.titlebar', 'height'), px('.titlebar-btn', 'width'),
+                px('.main-card .ant-card-body', 'paddingTop'),
+                px('.main-card .ant-card-body', 'paddingLeft'), px('.header .title', 'fontSize')];
+      )JS")
+      .value;
+}
+
+TEST_F(Workflow, ThemeToggleAndLayoutAtTwoWidths) {
+  const fs::path shots = fs::path(SEALDROP_E2E_OUTPUT_DIR) / "snapshots";
+  fs::create_directories(shots);
+  // A screen with a selection and a result list on it.
+  write_png(dir / "cat.png");
+  fs::create_directory(dir / "sealed");
+  pick_files({dir / "cat.png", dir / "missing.gif"});
+  pick_folder(dir / "sealed");
+  type_password("pw");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 2", 30s));
+  page.park_pointer();
+  ASSERT_TRUE(h.wait_for("document.querySelector('.ant-message-notice') === null"));
+
+  EXPECT_EQ(page.count(".app-container.dark"), 0);
+  EXPECT_EQ(layout_metrics(h), Json({32, 40, 12, 14, 18}));
+  EXPECT_TRUE(h.snapshot(shots / "light-400x600.png"));
+
+  ASSERT_TRUE(page.click(kThemeToggle));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') !== null"));
+  page.park_pointer();
+  h.pump(400ms);  // colour transitions
+  EXPECT_TRUE(h.snapshot(shots / "dark-400x600.png"));
+  ASSERT_TRUE(page.click(kThemeToggle));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') === null"));
+
+  ASSERT_TRUE(h.resize(800, 700));
+  page.park_pointer();
+  h.pump(400ms);
+  EXPECT_EQ(layout_metrics(h), Json({36, 46, 16, 20, 20}));
+  EXPECT_TRUE(h.snapshot(shots / "light-800x700.png"));
+  ASSERT_TRUE(h.resize(400, 600));
+}
+
+}  // namespace
+}  // namespace sealdrop::e2e
