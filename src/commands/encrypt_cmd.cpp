@@ -1,8 +1,7 @@
 #include "commands/encrypt_cmd.hpp"
 
-#include "commands/args.hpp"
 #include "commands/batch_command.hpp"
-#include "commands/guarded.hpp"
+#include "commands/file_command.hpp"
 #include "services/encrypt.hpp"
 
 namespace sealdrop::commands {
@@ -13,19 +12,7 @@ void batch_encrypt_files(Invocation& invocation) {
 }
 
 void encrypt_file(Invocation& invocation) {
-  run_guarded(invocation, [&] {
-    Args args(invocation.args, "encrypt_file");
-    auto input_path = args.string("inputPath");
-    if (!input_path) return invocation.responder.reject(input_path.error());
-    auto output_path = args.string("outputPath");
-    if (!output_path) return invocation.responder.reject(output_path.error());
-    auto password = args.password("key");
-    if (!password) return invocation.responder.reject(password.error());
-
-    auto encrypted = encrypt_one_file(*input_path, *output_path, password->view());
-    if (!encrypted) return invocation.responder.reject(encrypted.error());
-    invocation.responder.resolve(*encrypted);
-  });
+  run_file_command(invocation, "encrypt_file", encrypt_one_file);
 }
 
 }  // namespace sealdrop::commands

@@ -1,0 +1,29 @@
+// The shape both single-file commands share: decode `inputPath`, `outputPath`
+// and `key` in that order, run the job, answer with its value or its error text.
+#pragma once
+
+#include <string_view>
+
+#include "commands/args.hpp"
+#include "commands/guarded.hpp"
+
+namespace sealdrop {
+
+template <typename Job>
+void run_file_command(Invocation& invocation, std::string_view command, Job job) {
+  run_guarded(invocation, [&] {
+    Args args(invocation.args, command);
+    auto input_path = args.string("inputPath");
+    if (!input_path) return invocation.responder.reject(input_path.error());
+    auto output_path = args.string("outputPath");
+    if (!output_path) return invocation.responder.reject(output_path.error());
+    auto password = args.password("key");
+    if (!password) return invocation.responder.reject(password.error());
+
+    auto result = job(*input_path, *output_path, password->view());
+    if (!result) return invocation.responder.reject(result.error());
+    invocation.responder.resolve(Json(*result));
+  });
+}
+
+}  // namespace sealdrop
