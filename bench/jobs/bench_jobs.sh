@@ -77,6 +77,7 @@ rm -f "$work/dec/big.bin"
 # left out), five times. A wrong key passes the padding check by chance once
 # in 256; such a password is skipped.
 coproc IPC { "$ipc"; }
+ipc_pid=$IPC_PID  # bash unsets IPC_PID as soon as the coprocess ends
 echo '{"id":0,"cmd":"aes_encrypt","args":{"data":[],"key":""}}' >&"${IPC[1]}"
 read -r line <&"${IPC[0]}"
 wrong_times=()
@@ -90,7 +91,7 @@ for attempt in $(seq 1 20); do
   ((${#wrong_times[@]} < 5)) || break
 done
 exec {IPC[1]}>&-
-wait "$IPC_PID"
+wait "$ipc_pid"
 ((${#wrong_times[@]} == 5)) || { echo "wrong password not refused: $line" >&2; exit 1; }
 wrong_ms=$(printf '%s\n' "${wrong_times[@]}" | sort -n | paste -sd' ')
 rm -f "$work"/dec/wrong.*
