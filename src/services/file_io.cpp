@@ -57,24 +57,22 @@ InputFile::~InputFile() {
 }
 
 IoResult<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t n = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  return filled;
+  return fill(buffer, std::nullopt);
 }
 
 IoResult<std::size_t> InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  return fill(buffer, offset);
+}
+
+// Reads until `buffer` is full or the file ends, at the file position or at `offset`.
+IoResult<std::size_t> InputFile::fill(std::span<std::uint8_t> buffer,
+                                      std::optional<std::uint64_t> offset) {
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    const ssize_t n = ::pread(fd_, buffer.data() + filled, buffer.size() - filled,
-                              static_cast<off_t>(offset + filled));
+    std::uint8_t* to = buffer.data() + filled;
+    const std::size_t wanted = buffer.size() - filled;
+    const ssize_t n = offset ? ::pread(fd_, to, wanted, static_cast<off_t>(*offset + filled))
+                             : ::read(fd_, to, wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,6 +44,7 @@ class InputFile {
 
  private:
   InputFile(int fd, bool regular, std::uint64_t size) : fd_(fd), regular_(regular), size_(size) {}
+  IoResult<std::size_t> fill(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> offset);
   int fd_ = -1;
   bool regular_ = false;
   std::uint64_t size_ = 0;

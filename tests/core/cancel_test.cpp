@@ -16,12 +16,6 @@ namespace {
 
 using namespace test;
 
-Answer route(Call& call) {
-  CommandRouter router;
-  EXPECT_TRUE(router.handle(call.invocation)) << call.invocation.command;
-  return call.wait();
-}
-
 // The writing end of a named pipe that a batch reads as one of its inputs.
 class HeldInput {
  public:

@@ -11,12 +11,6 @@ namespace {
 
 using namespace test;
 
-Answer route(Call& call) {
-  CommandRouter router;
-  EXPECT_TRUE(router.handle(call.invocation)) << call.invocation.command;
-  return call.wait();
-}
-
 Json progress(std::uint64_t current, std::uint64_t total, std::string name, std::string status) {
   return Json::parse(R"({"current":)" + std::to_string(current) + R"(,"total":)" +
                      std::to_string(total) + R"(,"file_name":)" + Json(name).dump() +

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/command_router.hpp"
 #include "lib/invocation.hpp"
 #include "utils/aes_core.hpp"
 
@@ -139,5 +140,12 @@ struct Call {
     });
   }
 };
+
+// Hands the call to the router as the shell would and waits for its answer.
+inline Answer route(Call& call) {
+  CommandRouter router;
+  EXPECT_TRUE(router.handle(call.invocation)) << call.invocation.command;
+  return call.wait();
+}
 
 }  // namespace sealdrop::test
