@@ -176,6 +176,10 @@ Builder& Builder::handler(InvocationHandler handler) {
 std::expected<Application, std::string> Builder::build(AppSettings settings) && {
   g_set_prgname(settings.product_name.c_str());
   g_set_application_name(settings.product_name.c_str());
+  // The pages are painted on the CPU (hardware acceleration is off): the DMA-BUF renderer
+  // would only bring up EGL and Mesa in both processes for nothing, about 150 ms of start-up.
+  // A value the user set is kept.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected(std::string("cannot open display: ") +
                            (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(DISPLAY is not set)"));
