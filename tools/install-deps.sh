@@ -12,6 +12,8 @@ packages=(
   clang-19 libclang-rt-19-dev  # fuzzing: std::expected needs clang >= 19 with libstdc++ 12
   # cipher core, JSON, embedded assets
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev brotli
+  # the strong container: Argon2id (libcrypto has no Argon2 in OpenSSL 3.0)
+  libargon2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev time
   # the desktop shell
@@ -22,6 +24,8 @@ packages=(
   xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
   # artwork: tools/make-art.py draws with Pillow; tests/art checks the .desktop file
   python3-pil desktop-file-utils
+  # the strong container's second implementation, in Python, checks ours (tests/strong)
+  python3-argon2 python3-cryptography
   # the page's build
   nodejs
 )

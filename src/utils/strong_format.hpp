@@ -1,0 +1,60 @@
+// The strong container's fixed facts: its magic, sizes, key-derivation
+// parameters and the texts its reader fails with. docs/container-v2.md
+// describes every byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace sealdrop::strong {
+
+inline constexpr std::array<std::uint8_t, 8> kMagic = {'S', 'E', 'A', 'L', 'D', 'R', 'O', 'P'};
+inline constexpr std::uint8_t kVersion = 2;
+
+inline constexpr std::size_t kSaltSize = 16;
+inline constexpr std::size_t kSeedSize = 32;
+inline constexpr std::size_t kTagSize = 16;   // AES-GCM
+inline constexpr std::size_t kMacSize = 32;   // HMAC-SHA-256
+inline constexpr std::size_t kNonceSize = 12;
+
+// Plaintext bytes in every chunk but the last.
+inline constexpr std::size_t kChunkSize = 64 * 1024;
+// Longest stored name in bytes: 255 UTF-16 units of a Windows name take up to 765.
+inline constexpr std::size_t kMaxNameSize = 1024;
+// Largest plaintext a container may declare (keeps every size sum far from overflow).
+inline constexpr std::uint64_t kMaxPlaintextSize = std::uint64_t{1} << 56;
+
+// Bytes up to and including the pad-length byte; all of it readable before any key.
+inline constexpr std::size_t kFixedHeaderSize = 80;
+inline constexpr std::size_t kMaxHeaderSize = kFixedHeaderSize + 1 + kMaxNameSize + kTagSize + kMacSize;
+
+// Argon2id cost (RFC 9106): memory in KiB, passes over it, and lanes.
+struct KdfParams {
+  std::uint32_t memory_kib = 0;
+  std::uint32_t passes = 0;
+  std::uint32_t lanes = 0;
+  friend bool operator==(const KdfParams&, const KdfParams&) = default;
+};
+
+// What new containers get: 128 MiB, about 0.7 s of one core on the machine
+// measured in docs/container-v2.md.
+inline constexpr KdfParams kDefaultKdf{128 * 1024, 2, 1};
+// The most a reader accepts, so that a crafted header cannot claim all memory or hours of work.
+inline constexpr KdfParams kKdfCeiling{1024 * 1024, 8, 8};
+
+// Texts of the reader, exactly as the user reads them.
+inline constexpr std::string_view kErrHeader = "解密失败: 密码错误或文件头已损坏";
+inline constexpr std::string_view kErrParams = "解密失败: 参数超出允许范围";
+inline constexpr std::string_view kErrCorrupt = "解密失败: 文件已损坏";
+inline constexpr std::string_view kErrTruncated = "解密失败: 文件不完整";
+inline constexpr std::string_view kErrTrailing = "解密失败: 文件末尾有多余数据";
+
+// Texts of the writer (the caller adds its "加密失败: ").
+inline constexpr std::string_view kErrUnstorableName = "原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)";
+inline constexpr std::string_view kErrBadParams = "密钥派生参数无效";
+inline constexpr std::string_view kErrSizeChanged = "文件在加密过程中大小发生了变化";
+inline constexpr std::string_view kErrTooLarge = "文件过大";
+
+}  // namespace sealdrop::strong

@@ -1,0 +1,35 @@
+// The strong container's key schedule: Argon2id over the password gives a
+// master key; HKDF-SHA-256, salted with the file's seed, derives one key per
+// purpose from it under distinct labels.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "utils/aes_core.hpp"
+#include "utils/strong_format.hpp"
+
+namespace sealdrop::strong {
+
+inline constexpr std::string_view kLabelHeaderMac = "sealdrop v2 header mac";
+inline constexpr std::string_view kLabelName = "sealdrop v2 name";
+inline constexpr std::string_view kLabelPayload = "sealdrop v2 payload";
+
+struct FileKeys {
+  Key header_mac;  // HMAC-SHA-256 over the header
+  Key name;        // AES-256-GCM over the stored name
+  Key payload;     // AES-256-GCM over the chunks
+};
+
+// Within Argon2's own limits (at least one pass and lane, 8 KiB per lane) and
+// not above `ceiling`.
+bool kdf_within_limits(const KdfParams& params);
+bool kdf_above(const KdfParams& params, const KdfParams& ceiling);
+
+// Fails only when Argon2id does (parameters outside its limits, no memory).
+std::expected<FileKeys, std::string> derive_file_keys(std::string_view password,
+                                                      const KdfParams& params, ByteView salt,
+                                                      ByteView seed);
+
+}  // namespace sealdrop::strong
