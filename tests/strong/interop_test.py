@@ -91,6 +91,9 @@ class Interop(unittest.TestCase):
             params = (int(v["Memory"]), int(v["Passes"]), int(v["Lanes"]))
             container = v2.seal(bytes.fromhex(v["Password"]), bytes.fromhex(v["Name"]), plaintext, *params,
                                 bytes.fromhex(v["Salt"]), bytes.fromhex(v["Seed"]))
+            if "HeaderKey" in v:
+                derived = v2.keys(bytes.fromhex(v["Password"]), *params, bytes.fromhex(v["Salt"]), bytes.fromhex(v["Seed"]))
+                self.assertEqual([k.hex() for k in derived], [v["HeaderKey"], v["NameKey"], v["PayloadKey"]])
             if "Container" in v:
                 self.assertEqual(container.hex(), v["Container"])
             else:

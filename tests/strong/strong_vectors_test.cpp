@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "strong_test_support.hpp"
+#include "utils/strong_keys.hpp"
 
 namespace sealdrop::strong {
 namespace {
@@ -162,6 +163,21 @@ TEST_P(StrongVectorsInPieces, ReaderReleasesThePlaintextWhateverThePieces) {
 
 std::string vector_name(const testing::TestParamInfo<Vector>& param_info) {
   return "vector" + std::to_string(param_info.index);
+}
+
+TEST(StrongKeySchedule, GivesTheListedKeys) {
+  int checked = 0;
+  for (const Vector& v : load_vectors()) {
+    if (!v.has("HeaderKey")) continue;
+    auto keys = derive_file_keys(v.text("Password"), v.kdf(), from_hex(v.at("Salt")),
+                                 from_hex(v.at("Seed")));
+    ASSERT_TRUE(keys) << keys.error();
+    EXPECT_EQ(to_hex(keys->header_mac), v.at("HeaderKey")) << v.title;
+    EXPECT_EQ(to_hex(keys->name), v.at("NameKey")) << v.title;
+    EXPECT_EQ(to_hex(keys->payload), v.at("PayloadKey")) << v.title;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no vector lists its keys";
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, StrongVectors, testing::ValuesIn(load_vectors()), vector_name);
