@@ -38,7 +38,8 @@ Bytes read_some(std::ifstream& in, std::size_t size) {
 }
 
 bool write_all(std::ofstream& out, const Bytes& bytes) {
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out.good();
 }
 
@@ -52,7 +53,8 @@ int encrypt(const std::vector<std::string>& args) {
   const auto size = static_cast<std::uint64_t>(in.tellg());
   in.seekg(0);
   KdfParams kdf = kDefaultKdf;
-  if (args.size() == 7) kdf = {number(args[4].c_str()), number(args[5].c_str()), number(args[6].c_str())};
+  if (args.size() == 7)
+    kdf = {number(args[4].c_str()), number(args[5].c_str()), number(args[6].c_str())};
   auto encryptor = StrongEncryptor::create(args[2], args[3], size, kdf);
   if (!encryptor) return fail(encryptor.error(), 1);
   std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
   const std::string verb = argc >= 2 ? argv[1] : "";
   if (verb == "encrypt" && (args.size() == 4 || args.size() == 7)) return encrypt(args);
   if (verb == "decrypt" && args.size() == 3) return decrypt(args);
-  return fail("usage: sealdrop-strong encrypt IN OUT PASSWORD NAME [MEMORY_KIB PASSES LANES]\n"
-              "       sealdrop-strong decrypt IN OUT PASSWORD",
-              2);
+  return fail(
+      "usage: sealdrop-strong encrypt IN OUT PASSWORD NAME [MEMORY_KIB PASSES LANES]\n"
+      "       sealdrop-strong decrypt IN OUT PASSWORD",
+      2);
 }

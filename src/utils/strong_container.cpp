@@ -145,7 +145,8 @@ std::expected<void, std::string> StrongEncryptor::update(ByteView piece, Bytes& 
       continue;
     }
     const std::size_t take = std::min(size - s.pending.size(), piece.size());
-    s.pending.insert(s.pending.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+    s.pending.insert(s.pending.end(), piece.begin(),
+                     piece.begin() + static_cast<std::ptrdiff_t>(take));
     piece = piece.subspan(take);
     if (s.pending.size() == size) {
       s.seal(s.pending, out);
@@ -265,9 +266,10 @@ std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
                                                                 const KdfParams& ceiling) {
   auto layout = read_header_layout(head, ceiling);
   if (!layout) return std::unexpected(std::move(layout.error()));
-  auto keys = derive_file_keys(password, layout->fields.kdf, layout->fields.salt,
-                               layout->fields.seed);
-  if (!keys) return std::unexpected(ReadError{Verdict::kUnauthenticated, "解密失败: " + keys.error()});
+  auto keys =
+      derive_file_keys(password, layout->fields.kdf, layout->fields.salt, layout->fields.seed);
+  if (!keys)
+    return std::unexpected(ReadError{Verdict::kUnauthenticated, "解密失败: " + keys.error()});
   auto name = authenticate_header(head, *layout, *keys);
   if (!name) return std::unexpected(std::move(name.error()));
   return OpenedContainer{std::move(*name), layout->fields.plaintext_size, layout->header_size,

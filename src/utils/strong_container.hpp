@@ -78,9 +78,9 @@ class StrongDecryptor {
 };
 
 struct OpenedContainer {
-  std::string name;                 // the stored original name, checked
+  std::string name;  // the stored original name, checked
   std::uint64_t plaintext_size = 0;
-  std::size_t header_size = 0;      // the chunks start here
+  std::size_t header_size = 0;  // the chunks start here
   StrongDecryptor chunks;
 };
 

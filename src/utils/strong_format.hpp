@@ -15,8 +15,8 @@ inline constexpr std::uint8_t kVersion = 2;
 
 inline constexpr std::size_t kSaltSize = 16;
 inline constexpr std::size_t kSeedSize = 32;
-inline constexpr std::size_t kTagSize = 16;   // AES-GCM
-inline constexpr std::size_t kMacSize = 32;   // HMAC-SHA-256
+inline constexpr std::size_t kTagSize = 16;  // AES-GCM
+inline constexpr std::size_t kMacSize = 32;  // HMAC-SHA-256
 inline constexpr std::size_t kNonceSize = 12;
 
 // Plaintext bytes in every chunk but the last.
@@ -28,7 +28,8 @@ inline constexpr std::uint64_t kMaxPlaintextSize = std::uint64_t{1} << 56;
 
 // Bytes up to and including the pad-length byte; all of it readable before any key.
 inline constexpr std::size_t kFixedHeaderSize = 80;
-inline constexpr std::size_t kMaxHeaderSize = kFixedHeaderSize + 1 + kMaxNameSize + kTagSize + kMacSize;
+inline constexpr std::size_t kMaxHeaderSize =
+    kFixedHeaderSize + 1 + kMaxNameSize + kTagSize + kMacSize;
 
 // Argon2id cost (RFC 9106): memory in KiB, passes over it, and lanes.
 struct KdfParams {
@@ -52,7 +53,8 @@ inline constexpr std::string_view kErrTruncated = "解密失败: 文件不完整
 inline constexpr std::string_view kErrTrailing = "解密失败: 文件末尾有多余数据";
 
 // Texts of the writer (the caller adds its "加密失败: ").
-inline constexpr std::string_view kErrUnstorableName = "原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)";
+inline constexpr std::string_view kErrUnstorableName =
+    "原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)";
 inline constexpr std::string_view kErrBadParams = "密钥派生参数无效";
 inline constexpr std::string_view kErrSizeChanged = "文件在加密过程中大小发生了变化";
 inline constexpr std::string_view kErrTooLarge = "文件过大";

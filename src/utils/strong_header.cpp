@@ -165,10 +165,10 @@ std::expected<std::string, ReadError> authenticate_header(ByteView head, const H
   // Authenticated from here on: whatever is wrong now, the writer put there.
   const std::size_t name_at = mac_at - kTagSize - layout.name_size;
   std::string name(layout.name_size, '\0');
-  const bool opened = Gcm(keys.name, Gcm::Direction::kOpen)
-                          .open(kNameNonce, head.subspan(name_at, layout.name_size),
-                                head.data() + mac_at - kTagSize,
-                                reinterpret_cast<std::uint8_t*>(name.data()));
+  const bool opened =
+      Gcm(keys.name, Gcm::Direction::kOpen)
+          .open(kNameNonce, head.subspan(name_at, layout.name_size),
+                head.data() + mac_at - kTagSize, reinterpret_cast<std::uint8_t*>(name.data()));
   if (!opened || !is_storable_name(name)) return rejected(kErrCorrupt);
   return name;
 }

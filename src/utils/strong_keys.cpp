@@ -46,8 +46,8 @@ std::expected<Key, std::string> hkdf(ByteView master, ByteView salt, std::string
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(master.data()),
-                                        master.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY,
+                                        const_cast<std::uint8_t*>(master.data()), master.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()),
                                         salt.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(label.data()),
@@ -80,9 +80,9 @@ std::expected<FileKeys, std::string> derive_file_keys(std::string_view password,
   Secret master{};
   WipeOnExit wipe{master};
   // One thread per lane, as RFC 9106 intends; the result does not depend on it.
-  const int rc = argon2id_hash_raw(params.passes, params.memory_kib, params.lanes,
-                                   password.data(), password.size(), salt.data(), salt.size(),
-                                   master.data(), master.size());
+  const int rc =
+      argon2id_hash_raw(params.passes, params.memory_kib, params.lanes, password.data(),
+                        password.size(), salt.data(), salt.size(), master.data(), master.size());
   if (rc != ARGON2_OK)
     return std::unexpected(std::string("密钥派生失败: ") + argon2_error_message(rc));
   auto mac = hkdf(master, seed, kLabelHeaderMac);

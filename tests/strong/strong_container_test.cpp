@@ -129,7 +129,9 @@ TEST_P(StrongTampering, GivesItsTextAndReleasesOnlyAuthenticatedChunks) {
   EXPECT_EQ(whole.error().verdict, t.verdict);
   EXPECT_EQ(whole.error().message, t.message);
 
-  const ByteView good = ByteView(fixture_plaintext()).first(std::min(fixture_plaintext().size(), t.good_chunks * kChunkSize));
+  const ByteView good =
+      ByteView(fixture_plaintext())
+          .first(std::min(fixture_plaintext().size(), t.good_chunks * kChunkSize));
   for (const std::size_t piece : {std::size_t{1000}, container.size()}) {
     Bytes released;
     auto read = read_in_pieces(container, t.password, piece, released);
@@ -189,9 +191,10 @@ Bytes with_stored_name(std::string_view name) {
 }
 
 TEST(StrongNames, StoredNamesThatLeaveTheFolderOrAreNotTextAreRefusedAsDamaged) {
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../x", "/etc/x", "a/b", "a\\b", "..\\x",
-                                 std::string("a\0b", 3), "\xff.txt", "\xc0\xaf",  // overlong '/'
-                                 "\xed\xa0\x80.txt", "\xf4\x90\x80\x80", "truncated\xe6\x8a"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "../x", "/etc/x", "a/b", "a\\b", "..\\x",
+                                std::string("a\0b", 3), "\xff.txt", "\xc0\xaf",  // overlong '/'
+                                "\xed\xa0\x80.txt", "\xf4\x90\x80\x80", "truncated\xe6\x8a"}) {
     auto opened = decrypt_strong(with_stored_name(name), kPassword);
     ASSERT_FALSE(opened) << to_hex(from_text(name));
     EXPECT_EQ(opened.error().verdict, Verdict::kRejected) << to_hex(from_text(name));
@@ -204,8 +207,9 @@ TEST(StrongNames, StoredNamesThatLeaveTheFolderOrAreNotTextAreRefusedAsDamaged) 
 }
 
 TEST(StrongNames, OrdinaryNamesComeBackExactly) {
-  for (const std::string& name : std::vector<std::string>{"...", ".hidden", "报告 (1).txt", "emoji \xf0\x9f\x93\xb7.jpg",
-                                 "no extension", std::string(kMaxNameSize, 'n')}) {
+  for (const std::string& name :
+       std::vector<std::string>{"...", ".hidden", "报告 (1).txt", "emoji \xf0\x9f\x93\xb7.jpg",
+                                "no extension", std::string(kMaxNameSize, 'n')}) {
     auto opened = decrypt_strong(with_stored_name(name), kPassword);
     ASSERT_TRUE(opened) << name << ": " << opened.error().message;
     EXPECT_EQ(opened->name, name);
@@ -221,7 +225,7 @@ TEST(StrongNames, OrdinaryNamesComeBackExactly) {
 // encryption gives exactly those ciphertext blocks. Returns it and its plaintext.
 std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key) {
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ecb(EVP_CIPHER_CTX_new(),
-                                                                     &EVP_CIPHER_CTX_free);
+                                                                      &EVP_CIPHER_CTX_free);
   EVP_DecryptInit_ex2(ecb.get(), key.size() == 16 ? EVP_aes_128_ecb() : EVP_aes_256_ecb(),
                       key.bytes().data(), nullptr, nullptr);
   EVP_CIPHER_CTX_set_padding(ecb.get(), 0);
@@ -230,7 +234,8 @@ std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key
     std::uint8_t block[kBlockSize];
     int n = 0;
     EVP_DecryptUpdate(ecb.get(), block, &n, prefix.data() + at, kBlockSize);
-    for (std::size_t i = 0; i < kBlockSize; ++i) plaintext.push_back(block[i] ^ prefix[at - kBlockSize + i]);
+    for (std::size_t i = 0; i < kBlockSize; ++i)
+      plaintext.push_back(block[i] ^ prefix[at - kBlockSize + i]);
   }
   Encryptor encryptor(key, prefix.first<kIvSize>());
   Bytes container;
@@ -299,9 +304,9 @@ TEST(StrongWriter, HoldsToTheDeclaredSize) {
 }
 
 TEST(StrongWriter, RefusesParametersNoReaderAccepts) {
-  for (const KdfParams kdf : {KdfParams{kKdfCeiling.memory_kib + 1, 1, 1}, KdfParams{64, 9, 1},
-                              KdfParams{64, 1, 9}, KdfParams{64, 0, 1}, KdfParams{64, 1, 0},
-                              KdfParams{15, 1, 2}}) {
+  for (const KdfParams kdf :
+       {KdfParams{kKdfCeiling.memory_kib + 1, 1, 1}, KdfParams{64, 9, 1}, KdfParams{64, 1, 9},
+        KdfParams{64, 0, 1}, KdfParams{64, 1, 0}, KdfParams{15, 1, 2}}) {
     auto sealed = encrypt_strong(pattern(3), kPassword, "f", kdf);
     ASSERT_FALSE(sealed) << kdf.memory_kib << "/" << kdf.passes << "/" << kdf.lanes;
     EXPECT_EQ(sealed.error(), kErrBadParams);
@@ -317,8 +322,10 @@ TEST(StrongWriter, DrawsAFreshSaltAndSeedEveryTime) {
   auto first = encrypt_strong(plaintext, kPassword, "f", kTestKdf);
   auto second = encrypt_strong(plaintext, kPassword, "f", kTestKdf);
   ASSERT_TRUE(first && second);
-  EXPECT_NE(ByteView(*first).subspan(21, kSaltSize + kSeedSize).size(), 0u);
-  EXPECT_FALSE(std::equal(first->begin() + 21, first->begin() + 69, second->begin() + 21));
+  EXPECT_FALSE(std::equal(first->begin() + 21, first->begin() + 37, second->begin() + 21))
+      << "salt";
+  EXPECT_FALSE(std::equal(first->begin() + 37, first->begin() + 69, second->begin() + 37))
+      << "seed";
   EXPECT_EQ(decrypt_strong(*first, kPassword)->plaintext, plaintext);
   EXPECT_EQ(decrypt_strong(*second, kPassword)->plaintext, plaintext);
   EXPECT_EQ(encrypt_strong(plaintext, kPassword, "f", kTestKdf, broken_random).error(),

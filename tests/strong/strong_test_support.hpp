@@ -48,10 +48,9 @@ inline Bytes seal_fixed(ByteView plaintext, std::string_view password, std::stri
 
 // Reads `container` through the incremental reader, `piece` bytes at a time
 // after the header; `released` gets every byte the reader let out.
-inline std::expected<std::string, ReadError> read_in_pieces(ByteView container,
-                                                            std::string_view password,
-                                                            std::size_t piece, Bytes& released,
-                                                            const KdfParams& ceiling = kKdfCeiling) {
+inline std::expected<std::string, ReadError> read_in_pieces(
+    ByteView container, std::string_view password, std::size_t piece, Bytes& released,
+    const KdfParams& ceiling = kKdfCeiling) {
   const ByteView head = container.first(std::min(container.size(), kMaxHeaderSize));
   auto opened = open_strong_container(head, password, ceiling);
   if (!opened) return std::unexpected(opened.error());

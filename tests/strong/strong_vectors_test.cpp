@@ -38,7 +38,8 @@ struct Vector {
   }
   KdfParams kdf() const { return {number("Memory"), number("Passes"), number("Lanes")}; }
   Bytes plaintext() const {
-    return has("PlaintextPattern") ? pattern(number("PlaintextPattern")) : from_hex(at("Plaintext"));
+    return has("PlaintextPattern") ? pattern(number("PlaintextPattern"))
+                                   : from_hex(at("Plaintext"));
   }
 };
 
@@ -115,7 +116,8 @@ TEST_P(StrongVectors, WholeBufferFormsGiveAndReadTheContainer) {
   const Vector& v = GetParam();
   const Bytes plaintext = v.plaintext();
   scripted = sealdrop::test::concat(from_hex(v.at("Salt")), from_hex(v.at("Seed")));
-  auto sealed = encrypt_strong(plaintext, v.text("Password"), v.text("Name"), v.kdf(), scripted_random);
+  auto sealed =
+      encrypt_strong(plaintext, v.text("Password"), v.text("Name"), v.kdf(), scripted_random);
   ASSERT_TRUE(sealed) << sealed.error();
   expect_container(v, *sealed, "encrypt_strong");
 
@@ -188,9 +190,8 @@ TEST(StrongVectorFile, HoldsTheDefaultParametersAndMultiChunkCases) {
   const auto vectors = load_vectors();
   ASSERT_FALSE(vectors.empty());
   EXPECT_TRUE(std::ranges::any_of(vectors, [](const Vector& v) { return v.kdf() == kDefaultKdf; }));
-  EXPECT_TRUE(std::ranges::any_of(vectors, [](const Vector& v) {
-    return v.plaintext().size() > 2 * kChunkSize;
-  }));
+  EXPECT_TRUE(std::ranges::any_of(
+      vectors, [](const Vector& v) { return v.plaintext().size() > 2 * kChunkSize; }));
 }
 
 }  // namespace
