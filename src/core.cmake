@@ -1,3 +1,12 @@
+# The text of one call: bounded parsing and line reading that leave no copy of a password.
+# Shared by the app's bridge and the headless runner.
+add_library(sealdrop_message STATIC lib/message.cpp lib/line_reader.cpp)
+target_include_directories(sealdrop_message PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sealdrop_message PUBLIC nlohmann_json::nlohmann_json PRIVATE sealdrop_cipher)
+if(SEALDROP_FUZZ)
+  target_compile_options(sealdrop_message PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
 # File jobs, the seven commands, the router and its worker pool. No GUI here:
 # the app's shell and the headless runner both sit on top of it.
 add_library(sealdrop_core STATIC
@@ -20,4 +29,4 @@ add_library(sealdrop_core STATIC
 )
 target_include_directories(sealdrop_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sealdrop_core
-  PUBLIC sealdrop_cipher nlohmann_json::nlohmann_json Threads::Threads)
+  PUBLIC sealdrop_cipher sealdrop_message nlohmann_json::nlohmann_json Threads::Threads)

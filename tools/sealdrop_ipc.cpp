@@ -6,15 +6,18 @@
 //   {"event": "encrypt-progress", "payload": {...}}
 //   {"id": 1, "ok": ...}   or   {"id": 1, "err": ...}
 // Exits 0 at the end of input once every call has been answered.
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "lib/command_router.hpp"
 #include "lib/invocation.hpp"
+#include "lib/line_reader.hpp"
+#include "lib/message.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {
@@ -84,11 +87,15 @@ int run() {
   const auto window = std::make_shared<PrintingWindow>(out);
   CommandRouter router;
 
+  // A line may hold a password: the reader and the parser leave no copy of it, and the
+  // line itself is wiped once parsed.
+  LineReader input(STDIN_FILENO);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(line, nullptr, false);
-    secure_wipe(line);  // it may hold a password
+    auto parsed = parse_message(line);
+    secure_wipe(line);
+    Json request = parsed ? std::move(*parsed) : Json();
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       out.write(
           answer_line(nullptr, false, "invalid request: expected {\"id\", \"cmd\", \"args\"}"));
@@ -105,6 +112,7 @@ int run() {
                             open_calls.answered();
                           })};
     if (!router.handle(invocation)) {
+      wipe_strings(invocation.args);
       invocation.responder.reject("Command " + command + " not found");
     }
   }
@@ -116,6 +124,5 @@ int run() {
 }  // namespace sealdrop
 
 int main() {
-  std::ios::sync_with_stdio(false);
   return sealdrop::run();
 }

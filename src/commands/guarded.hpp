@@ -1,5 +1,7 @@
 // Runs a command body so that nothing it throws escapes the task or the
-// router: the call is rejected with the reason instead.
+// router: the call is rejected with the reason instead. Then wipes the strings
+// left in its arguments, where the password stays if an error came before the
+// command read it.
 #pragma once
 
 #include <exception>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "lib/invocation.hpp"
+#include "lib/message.hpp"
 #include "services/io_error.hpp"
 
 namespace sealdrop {
@@ -22,6 +25,7 @@ void run_guarded(Invocation& invocation, Body&& body) noexcept {
   } catch (...) {
     invocation.responder.reject("internal error");
   }
+  wipe_strings(invocation.args);
 }
 
 }  // namespace sealdrop

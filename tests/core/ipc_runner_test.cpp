@@ -39,9 +39,8 @@ struct RunnerOutput {
   }
 };
 
-RunnerOutput run_ipc(const TempDir& dir, const std::vector<Json>& calls) {
-  std::string input;
-  for (const Json& call : calls) input += call.dump() + "\n";
+// Runs the runner over `input`, the text of its standard input.
+RunnerOutput run_ipc_text(const TempDir& dir, const std::string& input) {
   const std::string in_path = dir / "calls.jsonl";
   const std::string out_path = dir / "answers.jsonl";
   write_file(in_path, bytes_of(input));
@@ -56,6 +55,12 @@ RunnerOutput run_ipc(const TempDir& dir, const std::vector<Json>& calls) {
     output.lines.push_back(Json::parse(line));  // every line is one whole JSON value
   }
   return output;
+}
+
+RunnerOutput run_ipc(const TempDir& dir, const std::vector<Json>& calls) {
+  std::string input;
+  for (const Json& call : calls) input += call.dump() + "\n";
+  return run_ipc_text(dir, input);
 }
 
 Json call(int id, std::string command, Json args) {
@@ -127,6 +132,35 @@ TEST(IpcRunner, ArgumentErrorsComeBackAsErr) {
   EXPECT_EQ(output.lines[0]["err"],
             "invalid args `outputDir` for command `batch_encrypt_files`: command "
             "batch_encrypt_files missing required key outputDir");
+}
+
+std::string nested_arrays(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// Deep nesting is refused as a malformed line before any of it is built, and the runner
+// goes on with the next line. 64 levels in all still parse.
+TEST(IpcRunner, DeeplyNestedLinesAreRefusedAsInvalid) {
+  TempDir dir;
+  const std::string invalid =
+      R"({"id":null,"err":"invalid request: expected {\"id\", \"cmd\", \"args\"}"})";
+  const std::string deepest_allowed =  // root, args and 62 arrays: 64 levels
+      R"({"id":1,"cmd":"aes_encrypt","args":{"data":)" + nested_arrays(62) + "}}";
+  const std::string one_too_deep =
+      R"({"id":2,"cmd":"aes_encrypt","args":{"data":)" + nested_arrays(63) + "}}";
+  const std::string input = nested_arrays(50'000) + "\n" +      // 100 KB of arrays
+                            std::string(200'000, '{') + "\n" +  // never closed
+                            deepest_allowed + "\n" + one_too_deep + "\n" +
+                            call(3, "Nothing", Json::object()).dump() + "\n";
+  const auto output = run_ipc_text(dir, input);
+  EXPECT_EQ(output.exit_code, 0);
+  ASSERT_EQ(output.lines.size(), 5u);
+  EXPECT_EQ(output.lines[0].dump(), invalid);
+  EXPECT_EQ(output.lines[1].dump(), invalid);
+  EXPECT_EQ(output.answer(1)["err"],
+            "invalid args `data` for command `aes_encrypt`: invalid type: sequence, expected u8");
+  EXPECT_EQ(output.lines[3].dump(), invalid);
+  EXPECT_EQ(output.answer(3).dump(), R"({"id":3,"err":"Command Nothing not found"})");
 }
 
 // The byte counts of the one batch in `lines`: the first, 0, right after

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/message.hpp"
 #include "shell/gtk/builtin_services.hpp"
 #include "shell/gtk/core.hpp"
 #include "shell/gtk/native.hpp"
@@ -100,21 +101,24 @@ void Core::deliver(const std::string& label, const std::string& event, const std
   window->evaluate("window.__SEALDROP_DISPATCH__(" + serialise(Json(event)) + "," + payload + ")");
 }
 
-void Core::dispatch(WebWindow& window, std::string_view message, Responder responder) {
+void Core::dispatch(WebWindow& window, std::string_view frame_key, std::string_view message,
+                    Responder responder) {
   if (!window.shows_embedded_page()) {
     responder.reject("IPC call refused: the page was not served from the embedded assets");
     return;
   }
-  std::string command;
-  Json args;
-  try {
-    Json parsed = Json::parse(message);
-    command = parsed.at("cmd").get<std::string>();
-    args = parsed.contains("args") ? std::move(parsed["args"]) : Json::object();
-  } catch (const std::exception&) {
+  if (!window.is_frame_key(frame_key)) {
+    responder.reject("IPC call refused: the message did not come from the page's top frame");
+    return;
+  }
+  auto parsed = parse_message(message);
+  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") ||
+      !(*parsed)["cmd"].is_string()) {
     responder.reject("malformed IPC message");
     return;
   }
+  std::string command = (*parsed)["cmd"].get<std::string>();
+  Json args = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object();
 
   if (command.starts_with("plugin:")) {
     call_service(window, command, std::move(args), std::move(responder));
@@ -123,7 +127,10 @@ void Core::dispatch(WebWindow& window, std::string_view message, Responder respo
   Invocation invocation{command, std::move(args), window.event_sink(), std::move(responder)};
   bool handled = false;
   if (handler_) handled = handler_(invocation);
-  if (!handled) invocation.responder.reject("Command " + command + " not found");
+  if (!handled) {
+    wipe_strings(invocation.args);
+    invocation.responder.reject("Command " + command + " not found");
+  }
 }
 
 void Core::call_service(WebWindow& window, const std::string& command, Json args,

@@ -1,13 +1,21 @@
 // The script injected at document start into pages served from the embedded assets.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace sealdrop::shell::gtk {
 
 // Defines window.__SEALDROP__ (invoke, listen, unlisten), the host's event entry point
-// window.__SEALDROP_DISPATCH__, and the drag-region handling.
-inline constexpr char kBridgeScript[] = R"JS((() => {
-  if (window.__SEALDROP__) return;
+// window.__SEALDROP_DISPATCH__, and the drag-region handling. Injected into the top frame
+// only; every message carries the window's frame key, which no other frame can read
+// (it lives in this closure), so the host can refuse messages posted from a subframe.
+inline constexpr char kBridgeScriptBody[] = R"JS(((frameKey) => {
+  if (window.__SEALDROP__ || window.top !== window) return;
   const channel = window.webkit.messageHandlers.sealdrop;
+  // Taken before any page script runs, so none can stand in for them and read the key.
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
 
   // Binary arguments travel as plain arrays of bytes; the host treats them as a bytes payload.
   const encodeArgs = (args) => {
@@ -21,11 +29,11 @@ inline constexpr char kBridgeScript[] = R"JS((() => {
   const invoke = (cmd, args) => {
     let message;
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: encodeArgs(args) });
+      message = stringify({ cmd: String(cmd), args: encodeArgs(args) });
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return channel.postMessage(message).then((answer) => {
+    return post({ frame: frameKey, message }).then((answer) => {
       if (answer !== null && typeof answer === 'object' && 'ok' in answer) return answer.ok;
       throw answer !== null && typeof answer === 'object' && 'err' in answer ? answer.err : 'no answer from the host';
     });
@@ -77,7 +85,11 @@ inline constexpr char kBridgeScript[] = R"JS((() => {
     value: Object.freeze({ invoke, listen, unlisten }),
     enumerable: true,
   });
-})();
-)JS";
+}))JS";
+
+// The script for a window whose frame key is `frame_key` (letters and digits only).
+inline std::string bridge_script(std::string_view frame_key) {
+  return std::string(kBridgeScriptBody) + "('" + std::string(frame_key) + "');\n";
+}
 
 }  // namespace sealdrop::shell::gtk

@@ -40,6 +40,8 @@ class WebWindow final : public Window {
 
   // Whether the page now shown was served from the embedded assets.
   bool shows_embedded_page() const;
+  // Whether a message carries the key that only the bridge in the top frame holds.
+  bool is_frame_key(std::string_view key) const;
 
   std::int64_t add_listener(std::string event, std::int64_t id);
   void remove_listener(const std::string& event, std::int64_t id);
@@ -70,6 +72,7 @@ class WebWindow final : public Window {
 
   Core& core_;
   WindowSettings settings_;
+  std::string frame_key_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   Ref<WebKitUserContentManager> content_manager_;
@@ -98,8 +101,10 @@ class Core : public std::enable_shared_from_this<Core> {
   void emit(std::string_view event, const Json& payload);
   void emit_to(std::string_view label, std::string_view event, const Json& payload);
 
-  // The single entry point of the bridge: one message from a window's page.
-  void dispatch(WebWindow& window, std::string_view message, Responder responder);
+  // The single entry point of the bridge: one message from a window's page, with the frame
+  // key it came with.
+  void dispatch(WebWindow& window, std::string_view frame_key, std::string_view message,
+                Responder responder);
 
   void window_destroyed(WebWindow& window);
 

@@ -2,6 +2,7 @@
 // the file manager.
 #include <gtk/gtk.h>
 
+#include "shell/address.hpp"
 #include "shell/app.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -67,9 +68,9 @@ class OpenerService final : public Service {
             ? call.args["url"].get<std::string>()
             : std::string();
     if (url.empty()) return call.responder.reject("missing url");
-    if (!scope_allows(call.scope, url))
-      return call.responder.reject("Not allowed to open url " + url);
-    launch(url, std::make_unique<PendingCall>(PendingCall{std::move(call.responder), {}}));
+    const auto address = openable_address(call.scope, url);
+    if (!address) return call.responder.reject("Not allowed to open url " + url);
+    launch(*address, std::make_unique<PendingCall>(PendingCall{std::move(call.responder), {}}));
   }
 
   static void reveal(ServiceCall& call) {

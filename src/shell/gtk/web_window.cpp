@@ -1,13 +1,27 @@
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/core.hpp"
 #include "shell/origin.hpp"
+#include "utils/aes_core.hpp"
 
 namespace sealdrop::shell::gtk {
 namespace {
 
 constexpr char kMessageHandler[] = "sealdrop";
+
+// A message's text may hold a password: wiped before it is freed.
+struct WipingGFree {
+  void operator()(char* text) const {
+    secure_wipe(text, std::strlen(text));
+    g_free(text);
+  }
+};
+using WipedChars = std::unique_ptr<char, WipingGFree>;
 
 Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow* window,
                                        void (*on_request)(WebKitURISchemeRequest*, gpointer)) {
@@ -22,12 +36,35 @@ Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow
   return context;
 }
 
-Ref<WebKitUserContentManager> make_content_manager() {
+// 128 random bits as hex: what the window's top frame signs its messages with.
+std::string make_frame_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got > 0) {
+      filled += std::size_t(got);
+    } else if (errno != EINTR) {
+      std::random_device device;  // the C++ library's own source, should the call be missing
+      while (filled < sizeof bytes) bytes[filled++] = static_cast<unsigned char>(device());
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (const unsigned char byte : bytes) {
+    key.push_back(kHex[byte >> 4]);
+    key.push_back(kHex[byte & 15]);
+  }
+  return key;
+}
+
+Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key) {
   auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string allow = std::string(kAssetScheme) + "://*/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
+  const std::string source = bridge_script(frame_key);
   WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager.get(), script);
   webkit_user_script_unref(script);
@@ -94,7 +131,10 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 }  // namespace
 
 WebWindow::WebWindow(Core& core, const WindowSettings& settings)
-    : core_(core), settings_(settings), content_manager_(make_content_manager()) {
+    : core_(core),
+      settings_(settings),
+      frame_key_(make_frame_key()),
+      content_manager_(make_content_manager(frame_key_)) {
   auto context = make_web_context(settings_, this, &WebWindow::on_scheme_request);
 
   WebKitSettings* web_settings = webkit_settings_new();
@@ -157,6 +197,10 @@ WebWindow::~WebWindow() {
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
+}
+
+bool WebWindow::is_frame_key(std::string_view key) const {
+  return !key.empty() && key == frame_key_;
 }
 
 bool WebWindow::shows_embedded_page() const {
@@ -268,12 +312,18 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
         webkit_script_message_reply_return_value(reply.get(), answer.get());
       });
     });
-    std::string text;
-    if (jsc_value_is_string(message)) {
-      GChars<> chars(jsc_value_to_string(message));
-      text = chars.get();
+    // The bridge posts {frame, message}: the frame key and the call's JSON text.
+    std::string frame;
+    WipedChars text;
+    if (jsc_value_is_object(message)) {
+      auto frame_value = Ref<JSCValue>::adopt(jsc_value_object_get_property(message, "frame"));
+      auto text_value = Ref<JSCValue>::adopt(jsc_value_object_get_property(message, "message"));
+      if (jsc_value_is_string(frame_value.get()))
+        frame = GChars<>(jsc_value_to_string(frame_value.get())).get();
+      if (jsc_value_is_string(text_value.get())) text.reset(jsc_value_to_string(text_value.get()));
     }
-    self.core_.dispatch(self, text, std::move(responder));
+    self.core_.dispatch(self, frame, text ? std::string_view(text.get()) : std::string_view(),
+                        std::move(responder));
   } catch (...) {
     // Nothing may unwind into WebKit; a dropped responder has rejected the call.
   }
@@ -304,6 +354,9 @@ void WebWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data
   webkit_uri_scheme_response_set_content_type(response.get(),
                                               std::string(content_type_for(asset->path)).c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "e2e/harness.hpp"
+#include "shell/origin.hpp"
 
 namespace sealdrop::e2e {
 namespace {
@@ -130,11 +131,92 @@ TEST_F(Bridge, DialogAnswersComeFromTheService) {
 }
 
 TEST_F(Bridge, OpenerRefusesAddressesOutsideItsScope) {
-  for (const char* url : {"file:///etc/passwd", "sealdrop://localhost/index.html"}) {
+  for (const char* url : {"file:///etc/passwd", "sealdrop://localhost/index.html",
+                          "https://example.com/\n", "https://exa mple.com/"}) {
     const JsResult result = h.invoke("plugin:opener|open_url", {{"url", url}});
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.value, std::string("Not allowed to open url ") + url);
   }
+}
+
+// Nesting is refused before anything is built: the host answers as for any malformed
+// message and goes on. 64 levels in all reach the command. (The page's own JSON.stringify
+// gives up somewhere below 50,000 levels, so that is as deep as a page can send.)
+TEST_F(Bridge, DeeplyNestedMessagesAreRefusedAsMalformed) {
+  const auto send_nested = [&](int arrays) {
+    return h.eval_js("let data = []; for (let i = 1; i < " + std::to_string(arrays) +
+                     "; ++i) data = [data];\n"
+                     "return await window.__SEALDROP__.invoke('aes_encrypt', { data, key: 'k' });");
+  };
+  for (const int arrays : {5'000, 63}) {
+    const JsResult refused = send_nested(arrays);
+    ASSERT_FALSE(refused.ok) << arrays;
+    EXPECT_EQ(refused.value, "malformed IPC message") << arrays;
+  }
+  const JsResult deepest = send_nested(62);  // the call's object, args and 62 arrays
+  ASSERT_FALSE(deepest.ok);
+  EXPECT_EQ(deepest.value,
+            "invalid args `data` for command `aes_encrypt`: invalid type: sequence, expected u8");
+  EXPECT_TRUE(h.invoke("plugin:window|is_maximized").ok);
+}
+
+// Only the bridge in the top frame holds the window's frame key; a message posted to the
+// handler without it (as any other frame would have to) is refused before it is read.
+TEST_F(Bridge, MessagesWithoutTheTopFrameKeyAreRefused) {
+  const std::string call = R"('{"cmd":"plugin:window|is_maximized"}')";
+  for (const std::string& posted :
+       {call, "{ message: " + call + " }", "{ frame: 'guess', message: " + call + " }",
+        "{ frame: '', message: " + call + " }"}) {
+    const JsResult answer = h.eval_js(
+        "return await window.webkit.messageHandlers.sealdrop.postMessage(" + posted + ");");
+    ASSERT_TRUE(answer.ok) << posted << ": " << answer.value;
+    EXPECT_EQ(answer.value, Json({{"err",
+                                   "IPC call refused: the message did not come from the page's top "
+                                   "frame"}}))
+        << posted;
+  }
+  EXPECT_TRUE(h.invoke("plugin:window|is_maximized").ok);
+}
+
+// Every response of the embedded assets carries the policy, and the engine enforces it: no
+// inline script, no eval, no frame; the styles the page injects at run time still apply.
+TEST_F(Bridge, ContentSecurityPolicyRefusesInlineScriptsAndFrames) {
+  const JsResult header = h.eval_js(
+      "const r = await fetch('/index.html'); return r.headers.get('Content-Security-Policy');");
+  ASSERT_TRUE(header.ok) << header.value;
+  EXPECT_EQ(header.value, shell::kContentSecurityPolicy);
+
+  const JsResult seen = h.eval_js(R"JS(
+    const violations = [];
+    const note = (e) => violations.push(e.effectiveDirective);
+    document.addEventListener('securitypolicyviolation', note);
+    const script = document.createElement('script');
+    script.textContent = 'window.__e2eInline = true;';
+    document.head.appendChild(script);
+    const frame = document.createElement('iframe');
+    frame.src = '/index.html';
+    document.body.appendChild(frame);
+    let evaluated = false;
+    try { eval('evaluated = true'); } catch (e) { }
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const framed = Boolean(frame.contentDocument?.getElementById('root')) ||
+                   Boolean(frame.contentWindow?.__SEALDROP__);
+    frame.remove();
+    script.remove();
+    document.removeEventListener('securitypolicyviolation', note);
+    const button = document.querySelector('.ant-btn');
+    return { inline: window.__e2eInline === true, evaluated, framed,
+             scriptRefused: violations.some((d) => d.startsWith('script-src')),
+             frameRefused: violations.includes('frame-src'),
+             styled: button !== null && getComputedStyle(button).cursor === 'pointer' };
+  )JS");
+  ASSERT_TRUE(seen.ok) << seen.value;
+  EXPECT_EQ(seen.value, Json({{"inline", false},
+                              {"evaluated", false},
+                              {"framed", false},
+                              {"scriptRefused", true},
+                              {"frameRefused", true},
+                              {"styled", true}}));
 }
 
 TEST_F(Bridge, NavigationAwayAndNewWindowsAreRefused) {
