@@ -5,6 +5,8 @@
 // and writes one JSON line per event and per answer, as they happen:
 //   {"event": "encrypt-progress", "payload": {...}}
 //   {"id": 1, "ok": ...}   or   {"id": 1, "err": ...}
+// A line that is not one such object (including one nested deeper than 64 levels) is
+// answered {"id": null, "err": "invalid request: …"}.
 // Exits 0 at the end of input once every call has been answered.
 #include <unistd.h>
 

@@ -204,11 +204,14 @@ TEST_F(Bridge, ContentSecurityPolicyRefusesInlineScriptsAndFrames) {
     frame.remove();
     script.remove();
     document.removeEventListener('securitypolicyviolation', note);
-    const button = document.querySelector('.ant-btn');
+    // A refused style element gets no sheet; an unstyled tab list stacks its tabs.
+    const styles = [...document.querySelectorAll('style')];
+    const tabs = document.querySelector('.ant-tabs-nav-list');
     return { inline: window.__e2eInline === true, evaluated, framed,
              scriptRefused: violations.some((d) => d.startsWith('script-src')),
              frameRefused: violations.includes('frame-src'),
-             styled: button !== null && getComputedStyle(button).cursor === 'pointer' };
+             styled: styles.length > 0 && styles.every((style) => style.sheet !== null) &&
+                     tabs !== null && getComputedStyle(tabs).display === 'flex' };
   )JS");
   ASSERT_TRUE(seen.ok) << seen.value;
   EXPECT_EQ(seen.value, Json({{"inline", false},
