@@ -12,7 +12,7 @@
 # tools are the test's own and run on the host; the program reaches the server through its
 # abstract socket, so nothing of the host is mounted into the root but /proc, /dev and /sys.
 set -euo pipefail
-deb_dir=$1 version=$2 work=$3
+deb_dir=$1 version=$2 work=$(realpath -m "$3")  # absolute: compared with /proc/PID/root
 cache=${SEALDROP_TEST_CACHE:-/var/cache/sealdrop-test}
 deb=$deb_dir/sealdrop_${version}_amd64.deb
 root=$work/root
@@ -22,11 +22,12 @@ if ((EUID != 0)); then
   exit 77
 fi
 [[ -f $deb ]] || { echo "FAIL: $deb was not built"; exit 1; }
-for tool in debootstrap unshare chroot Xvfb xwininfo import convert; do
+for tool in debootstrap unshare chroot Xvfb import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; run tools/install-deps.sh"; exit 1; }
 done
 
 started=$SECONDS
+failures=()
 stage() { echo "== [$((SECONDS - started)) s] $*"; }
 fail() {
   echo "FAIL: $*"
@@ -55,21 +56,23 @@ in_root() {
 }
 # Processes whose root directory is the clean root (the machine may run other sealdrops).
 root_pids() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [[ $(readlink "$proc/root" 2>/dev/null) == "$root" ]] && echo "${proc#/proc/}"
-  done
-  return 0
+  # find complains of processes that end while it looks: not a failure here.
+  { find /proc -mindepth 2 -maxdepth 2 -name root -lname "$root" -printf '%h\n' 2>/dev/null || true; } |
+    cut -d/ -f3
 }
 xvfb_pid=
+started_jobs=()
 cleanup() {
   local pids
   pids=$(root_pids)
-  [[ -n $pids ]] && kill $pids 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  # Some of them may have ended already.
+  [[ -z $pids ]] || kill $pids 2>/dev/null || true
+  ((${#started_jobs[@]} == 0)) || kill "${started_jobs[@]}" 2>/dev/null || true
+  [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # ends through the EXIT trap
 
 stage "clean root in $root"
 rm -rf "$work"
@@ -97,7 +100,11 @@ chmod 0755 "$root/usr/sbin/policy-rc.d"
 stage "apt-get install ./$(basename "$deb") (packages cached in $cache/archives)"
 find "$cache/archives" -name '*.deb' -exec cp -t "$root/var/cache/apt/archives/" {} +
 cp "$deb" "$root/tmp/"
-apt_get() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o Dpkg::Use-Pty=0 "$@"; }
+# Unsafe I/O (no fsync) is fine for a root that is thrown away, and much faster.
+apt_get() {
+  in_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -q -y -o Dpkg::Use-Pty=0 -o Dpkg::Options::=--force-unsafe-io "$@"
+}
 apt_get update >"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "apt-get update failed"; }
 apt_get install --no-install-recommends "/tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
   { tail -n 40 "$work/apt.log"; fail "apt-get install failed"; }
@@ -106,12 +113,6 @@ apt_get autoclean >/dev/null 2>&1 || true
 rm -f "$cache"/archives/*.deb
 find "$root/var/cache/apt/archives" -name '*.deb' -exec cp -t "$cache/archives/" {} +
 [[ -x $root/usr/bin/sealdrop ]] || fail "the package installed no /usr/bin/sealdrop"
-
-stage "sealdrop --version, with no display"
-version_out=$(in_root env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 sealdrop --version 2>&1) && version_rc=0 || version_rc=$?
-echo "$version_out"
-[[ $version_rc -eq 0 ]] || fail "sealdrop --version exited with $version_rc"
-grep -qF "$version" <<<"$version_out" || fail "sealdrop --version does not print $version"
 
 stage "the window under Xvfb"
 for number in $(seq 300 399); do
@@ -132,6 +133,7 @@ mkdir -p -m 0700 "$root/tmp/runtime"
 run_app() {
   in_root env DISPLAY="$display" HOME=/root XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 "$@" \
     >>"$work/app.log" 2>&1 &
+  started_jobs+=($!)
 }
 # Waits until the screen shows more than 1000 colours (the page's gradients, banner and
 # Chinese texts; an unpainted window is one flat colour) and keeps that screenshot as $1.
@@ -148,28 +150,44 @@ wait_for_page() {
 run_app sealdrop
 wait_for_page "$work/window.png"
 
-stage "gio open x.enc (with a desktop's tools added: gio and the MIME database)"
+stage "sealdrop --version, with no display"
+version_out=$(in_root env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 sealdrop --version 2>&1) && version_rc=0 || version_rc=$?
+echo "$version_out"
+# Recorded, not fatal: the stages after it do not depend on it.
+if [[ $version_rc -ne 0 ]]; then
+  failures+=("sealdrop --version exited with $version_rc")
+elif ! grep -qF "$version" <<<"$version_out"; then
+  failures+=("sealdrop --version does not print $version")
+fi
+
+# A desktop's own packages: gio, the MIME database and the index of which application opens
+# which type (update-desktop-database), whose triggers pick up what the package installed.
+stage "gio open x.enc (with a desktop's tools added)"
 kill $(root_pids) 2>/dev/null || true
 for _ in $(seq 50); do [[ -z $(root_pids) ]] && break; sleep 0.1; done
-apt_get install --no-install-recommends libglib2.0-bin shared-mime-info >>"$work/apt.log" 2>&1 ||
+apt_get install --no-install-recommends libglib2.0-bin shared-mime-info desktop-file-utils >>"$work/apt.log" 2>&1 ||
   { tail -n 20 "$work/apt.log"; fail "installing gio failed"; }
 head -c 48 /dev/urandom >"$root/root/x.enc"
 type=$(in_root gio info --attributes=standard::content-type /root/x.enc | sed -n 's/.*content-type: //p')
 [[ $type == application/x-sealdrop-encrypted ]] || fail "x.enc has the type '$type'"
 run_app gio open /root/x.enc
 opened=
-for _ in $(seq 100); do
+for _ in $(seq 60); do
   for pid in $(root_pids); do
     [[ $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) == "sealdrop /root/x.enc " ]] && opened=$pid
   done
   [[ -n $opened ]] && break
-  sleep 0.1
+  sleep 0.5
 done
 [[ -n $opened ]] || fail "gio open started no 'sealdrop /root/x.enc'"
 echo "gio open started: sealdrop /root/x.enc (pid $opened)"
 wait_for_page "$work/opened.png"
 
-stage "passed"
 cleanup
 trap - EXIT
+if ((${#failures[@]})); then
+  printf 'FAIL: %s\n' "${failures[@]}"
+  exit 1
+fi
+stage "passed"
 rm -rf "$root"
