@@ -47,13 +47,41 @@ target_link_libraries(sealdrop PRIVATE sealdrop_app)
 set_target_properties(sealdrop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 include(GNUInstallDirs)
+# Installed directories are 0755 whatever the umask of the build, as packages expect.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(linux_resources ${PROJECT_SOURCE_DIR}/resources/linux)
+# The desktop entry, metainfo, MIME type and icons share the application identifier, so that
+# desktops tie the window, the menu entry and the ".enc" files together.
+set(app_id app.sealdrop.sealdrop)
+
+# Manual pages are installed gzipped, without a name or time stamp in the header (-n), so
+# that the same source always gives the same bytes.
+add_custom_command(
+  OUTPUT ${generated_dir}/sealdrop.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${linux_resources}/sealdrop.1 ${generated_dir}/sealdrop.1
+  COMMAND gzip -9nf ${generated_dir}/sealdrop.1
+  DEPENDS ${linux_resources}/sealdrop.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(sealdrop_manpage ALL DEPENDS ${generated_dir}/sealdrop.1.gz)
+
 install(TARGETS sealdrop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/sealdrop.desktop
+install(FILES ${generated_dir}/sealdrop.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${linux_resources}/${app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 32 128 256)
+install(FILES ${linux_resources}/${app_id}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${linux_resources}/${app_id}.mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${app_id}.xml)
+foreach(size 16 24 32 48 64 128 256 512)
   install(FILES ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME sealdrop.png)
+          RENAME ${app_id}.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/icons/icon.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME sealdrop.svg)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${app_id}.svg)
+# The images the metainfo's screenshot addresses point at, as they were taken.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/screenshots/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/sealdrop/screenshots FILES_MATCHING PATTERN "*.png")

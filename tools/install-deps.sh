@@ -26,6 +26,10 @@ packages=(
   python3-pil desktop-file-utils
   # the strong container's second implementation, in Python, checks ours (tests/strong)
   python3-argon2 python3-cryptography
+  # desktop integration tests: validators, the MIME database and gio to query it
+  appstream shared-mime-info libglib2.0-bin x11-utils
+  # the Debian package: lintian checks it; debootstrap makes the clean root it is installed into
+  lintian debootstrap
   # the page's build
   nodejs
 )

@@ -30,6 +30,8 @@ CJK_FAMILY = "Noto Sans CJK SC"
 # Sizes stored in the multi-size ICO; Windows picks from these for lists,
 # title bars, the taskbar and large icon views.
 ICO_SIZES = (16, 24, 32, 48, 64, 256)
+# The freedesktop hicolor theme's bitmap sizes, installed on Linux as icons/NxN.png.
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 # ICNS entry types with the pixel size of their PNG image.
 ICNS_ENTRIES = (
     (b"icp4", 16),
@@ -242,9 +244,9 @@ def main() -> int:
         sys.exit("make-art: Noto Sans CJK is missing; run tools/install-deps.sh")
 
     print("icons")
-    sizes = sorted({*ICO_SIZES, *(size for _, size in ICNS_ENTRIES), 32, 128, 256})
+    sizes = sorted({*ICO_SIZES, *(size for _, size in ICNS_ENTRIES), *HICOLOR_SIZES})
     icon = {size: render_svg(ICON_SVG, size, size) for size in sizes}
-    for size in (32, 128, 256):
+    for size in HICOLOR_SIZES:
         write(ROOT / "icons" / f"{size}x{size}.png", png_bytes(icon[size]))
     write(ROOT / "icons" / "icon.ico", ico_bytes([icon[s] for s in ICO_SIZES]))
     write(ROOT / "icons" / "icon.icns", icns_bytes([(k, png_bytes(icon[s])) for k, s in ICNS_ENTRIES]))

@@ -7,9 +7,7 @@ Exits 0 when every check passes, 1 otherwise, and ends with a summary line.
 
 import configparser
 import re
-import shutil
 import struct
-import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zlib
@@ -113,7 +111,7 @@ def check_rgba_icon_png(png: Png, side: int, name: str) -> None:
 
 
 def check_icon_pngs():
-    for side in (32, 128, 256):
+    for side in (16, 24, 32, 48, 64, 128, 256, 512):
         name = f"icons/{side}x{side}.png"
         check_rgba_icon_png(read_png(name), side, name)
 
@@ -224,22 +222,18 @@ def check_svgs():
 
 
 def check_desktop_entry():
-    path = ROOT / "resources/linux/sealdrop.desktop"
+    # The installed entry is validated by desktop-file-validate in tests/desktop.
+    path = ROOT / "resources/linux/app.sealdrop.sealdrop.desktop"
     parser = configparser.ConfigParser(interpolation=None, delimiters=("=",))
     parser.optionxform = str  # keys are case-sensitive
     parser.read(path, encoding="utf-8")
-    expect(parser.has_section("Desktop Entry"), "sealdrop.desktop: no [Desktop Entry] group")
+    expect(parser.has_section("Desktop Entry"), f"{path.name}: no [Desktop Entry] group")
     entry = parser["Desktop Entry"]
-    for key, value in {"Type": "Application", "Name": "sealdrop", "Exec": "sealdrop", "Icon": "sealdrop", "Terminal": "false"}.items():
-        expect(entry.get(key) == value, f"sealdrop.desktop: {key}={entry.get(key)!r}, expected {value!r}")
+    for key, value in {"Type": "Application", "Name": "sealdrop", "Exec": "sealdrop %F", "Icon": "app.sealdrop.sealdrop", "Terminal": "false"}.items():
+        expect(entry.get(key) == value, f"{path.name}: {key}={entry.get(key)!r}, expected {value!r}")
     categories = entry.get("Categories", "").split(";")
-    expect("Utility" in categories and "Security" in categories, f"sealdrop.desktop: Categories={entry.get('Categories')!r}")
-    expect(re.search(r"[\u4e00-\u9fff]", entry.get("Comment", "")), "sealdrop.desktop: Comment is not Chinese")
-    validator = shutil.which("desktop-file-validate")
-    if validator:
-        result = subprocess.run([validator, str(path)], capture_output=True, text=True)
-        problems = [l for l in (result.stdout + result.stderr).splitlines() if "error:" in l or "warning:" in l]
-        expect(result.returncode == 0 and not problems, "sealdrop.desktop: " + "; ".join(problems or ["validator failed"]))
+    expect("Utility" in categories and "Security" in categories, f"{path.name}: Categories={entry.get('Categories')!r}")
+    expect(re.search(r"[\u4e00-\u9fff]", entry.get("Comment[zh_CN]", "")), f"{path.name}: Comment[zh_CN] is not Chinese")
 
 
 def check_windows_resources():
@@ -249,9 +243,9 @@ def check_windows_resources():
     expect(icon and (folder / icon.group(1)).resolve() == (folder / "app.ico").resolve(), "sealdrop.rc: icon group 32512 must name app.ico")
     manifest = re.search(r'^\s*1\s+RT_MANIFEST\s+"([^"]+)"', rc, re.M)
     expect(manifest and (folder / manifest.group(1)).is_file(), "sealdrop.rc: RT_MANIFEST 1 must name an existing file")
-    for pattern in (r"FILEVERSION\s+0,\s*1,\s*0,\s*0\b", r"PRODUCTVERSION\s+0,\s*1,\s*0,\s*0\b"):
+    for pattern in (r"FILEVERSION\s+0,\s*2,\s*0,\s*0\b", r"PRODUCTVERSION\s+0,\s*2,\s*0,\s*0\b"):
         expect(re.search(pattern, rc), f"sealdrop.rc: no {pattern}")
-    for key, value in (("ProductName", "sealdrop"), ("FileDescription", "sealdrop"), ("FileVersion", "0.1.0"), ("ProductVersion", "0.1.0")):
+    for key, value in (("ProductName", "sealdrop"), ("FileDescription", "sealdrop"), ("FileVersion", "0.2.0"), ("ProductVersion", "0.2.0")):
         expect(re.search(rf'VALUE\s+"{key}",\s*"{re.escape(value)}"', rc), f'sealdrop.rc: VALUE "{key}" is not "{value}"')
     code = re.sub(r"//[^\n]*|\"[^\"]*\"", "", rc)  # comments and strings aside
     expect(len(re.findall(r"\bBEGIN\b", code)) == len(re.findall(r"\bEND\b", code)), "sealdrop.rc: unbalanced BEGIN/END")
