@@ -34,13 +34,17 @@ add_custom_command(
   COMMENT "Embedding the window icon"
   VERBATIM)
 
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/lib/version.hpp.in ${generated_dir}/lib/version.hpp @ONLY)
+
 add_library(sealdrop_app STATIC
   lib/run.cpp
+  lib/command_line.cpp
   lib/app_settings.cpp
   lib/permissions.cpp
   ${generated_dir}/embedded_assets.cpp
   ${generated_dir}/window_icon.cpp)
 target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core)
+target_include_directories(sealdrop_app PUBLIC ${generated_dir})
 
 add_executable(sealdrop main.cpp)
 target_link_libraries(sealdrop PRIVATE sealdrop_app)

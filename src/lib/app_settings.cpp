@@ -2,6 +2,7 @@
 
 #include "lib/embedded.hpp"
 #include "lib/permissions.hpp"
+#include "lib/version.hpp"
 
 namespace sealdrop {
 
@@ -47,7 +48,7 @@ shell::WindowSettings make_main_window_settings() {
 shell::AppSettings make_app_settings() {
   shell::AppSettings settings;
   settings.product_name = "sealdrop";
-  settings.version = "0.1.0";
+  settings.version = std::string(kVersion);
   settings.identifier = "app.sealdrop.sealdrop";
   settings.windows.push_back(make_main_window_settings());
   settings.window_icon = shell::WindowIcon{window_icon_rgba(), 32, 32};

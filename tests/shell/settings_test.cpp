@@ -11,7 +11,7 @@ namespace {
 TEST(AppSettings, IdentityIconAndAssets) {
   const shell::AppSettings settings = make_app_settings();
   EXPECT_EQ(settings.product_name, "sealdrop");
-  EXPECT_EQ(settings.version, "0.1.0");
+  EXPECT_EQ(settings.version, "0.2.0");
   EXPECT_TRUE(settings.identifier.ends_with(".sealdrop")) << settings.identifier;
   EXPECT_GE(std::ranges::count(settings.identifier, '.'), 1);
   ASSERT_TRUE(settings.window_icon);
