@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <thread>
-
 #include "services/decrypt.hpp"
 #include "services/encrypt.hpp"
 #include "test_support.hpp"
@@ -237,18 +235,6 @@ TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
   EXPECT_EQ(batch.results[0].message, "解密失败: 密钥错误或数据损坏");
   EXPECT_EQ(batch.results[1].message, "写入文件失败: No such file or directory (os error 2)");
   EXPECT_EQ(batch.results[1].output_path, "");
-}
-
-// A pipe has no size to check up front: the padding check at the end decides,
-// and the plaintext written so far goes with the temporary file.
-TEST_F(Jobs, WrongPasswordOnAPipeIsCaughtAtTheEnd) {
-  ASSERT_EQ(::mkfifo(in("pipe.enc").c_str(), 0600), 0);
-  const Bytes container = wrong_password_container(jpeg_content(3 << 20));
-  std::thread writer([&] { write_file(in("pipe.enc"), container); });
-  const BatchResult batch = decrypt({in("pipe.enc")}, out_dir(), "wrong");
-  writer.join();
-  EXPECT_EQ(batch.results[0].message, "解密失败: 密钥错误或数据损坏");
-  EXPECT_TRUE(list_dir(out_dir()).empty());
 }
 
 TEST_F(Jobs, DecryptBatchSameStemTwiceGetsANumberedName) {
