@@ -62,8 +62,8 @@ std::expected<std::string, std::string> Args::string(std::string_view key) const
 std::expected<std::string, std::string> Args::path(std::string_view key) const {
   auto text = string(key);
   if (text && text->find('\0') != std::string::npos) {
-    return std::unexpected(error(
-        key, "invalid value: " + describe(Json(*text)) + ", expected a path without NUL characters"));
+    return std::unexpected(error(key, "invalid value: " + describe(Json(*text)) +
+                                          ", expected a path without NUL characters"));
   }
   return text;
 }

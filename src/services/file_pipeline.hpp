@@ -45,9 +45,9 @@ struct CommittedOutput {
 // when it asks to stop, the staged output is dropped and nothing is written.
 // `output` may be `input` itself: the file is then replaced by its container.
 std::expected<CommittedOutput, StepError> encrypt_file_stream(const std::string& input,
-                                                           const std::string& output, ByteView key,
-                                                           StreamBuffers& buffers,
-                                                           const BatchWatch& watch = {});
+                                                              const std::string& output,
+                                                              ByteView key, StreamBuffers& buffers,
+                                                              const BatchWatch& watch = {});
 
 struct RestoredFile {
   std::string path;

@@ -159,8 +159,7 @@ std::vector<Row> hostile_rows() {
   for (const std::string mode : {"encrypt", "decrypt"}) {
     const std::string input_name = mode == "encrypt" ? "a.txt" : "a.enc";
     const auto lay_out = [input_name](const Scene& s) {
-      write_file(s.in(input_name),
-                 input_name == "a.txt" ? kSecret : container_of(kSecret, "k"));
+      write_file(s.in(input_name), input_name == "a.txt" ? kSecret : container_of(kSecret, "k"));
     };
     const auto nothing_written = [input_name](const Scene& s) {
       EXPECT_EQ(list_dir(s.out()), Names{});
@@ -268,11 +267,10 @@ std::vector<Row> hostile_rows() {
                     return single("encrypt_file", s.in("pipe"), s.out("pipe.enc"));
                   },
                   says("Not a regular file"), out_empty});
-  rows.push_back({"/dev/zero",
-                  [](const Scene& s) {
-                    return batch("batch_encrypt_files", {"/dev/zero"}, s.out());
-                  },
-                  says("打开文件失败: Not a regular file"), out_empty});
+  rows.push_back(
+      {"/dev/zero",
+       [](const Scene& s) { return batch("batch_encrypt_files", {"/dev/zero"}, s.out()); },
+       says("打开文件失败: Not a regular file"), out_empty});
 
   // An output path of 4,076 bytes, short of PATH_MAX by less than a
   // temporary name.
@@ -352,8 +350,7 @@ class LargeDecryption : public testing::Test {
     store_ = new TempDir;
     fs::permissions(store_->path(), fs::perms(0755));
     write_random_file(plain(), kSize, 5);
-    const auto sealed =
-        run_ipc(*store_, {single("encrypt_file", plain(), container())});
+    const auto sealed = run_ipc(*store_, {single("encrypt_file", plain(), container())});
     ASSERT_TRUE(sealed.answer(1).contains("ok")) << sealed.answer(1).dump();
   }
   static void TearDownTestSuite() {
@@ -421,7 +418,7 @@ TEST_F(LargeDecryption, KillLeavesOnlyFinishedOutputsAndEarlierFiles) {
 class Spy {
  public:
   struct Report {
-    long rounds = 0;       // looks taken while the job ran
+    long rounds = 0;               // looks taken while the job ran
     std::set<std::string> opened;  // "name size" for files, "fd n" for descriptors
   };
 
@@ -499,8 +496,7 @@ class Spy {
   }
 
   static int watch(const passwd& user, const std::string& folder, int control, int report) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 ||
-        ::setuid(user.pw_uid) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0) {
       return 2;
     }
     pid_t runner = 0;
