@@ -15,7 +15,9 @@ add_library(sealdrop_core STATIC
   services/io_error.cpp
   services/progress.cpp
   services/byte_progress.cpp
+  services/output_folder.cpp
   services/file_io.cpp
+  services/folder_flushes.cpp
   services/batch_outputs.cpp
   services/file_pipeline.cpp
   services/encrypt.cpp

@@ -59,6 +59,15 @@ std::expected<std::string, std::string> Args::string(std::string_view key) const
   return (*value)->get_ref<const std::string&>();
 }
 
+std::expected<std::string, std::string> Args::path(std::string_view key) const {
+  auto text = string(key);
+  if (text && text->find('\0') != std::string::npos) {
+    return std::unexpected(error(key, "invalid value: " + describe(Json(*text)) +
+                                          ", expected a path without NUL characters"));
+  }
+  return text;
+}
+
 std::expected<std::vector<std::string>, std::string> Args::string_list(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));

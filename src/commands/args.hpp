@@ -34,6 +34,8 @@ class Args {
   Args(Json& args, std::string_view command) : args_(args), command_(command) {}
 
   std::expected<std::string, std::string> string(std::string_view key) const;
+  // A string the system can take as a path: without NUL, where it would end.
+  std::expected<std::string, std::string> path(std::string_view key) const;
   std::expected<std::vector<std::string>, std::string> string_list(std::string_view key) const;
   // An array of integers 0 to 255.
   std::expected<Bytes, std::string> bytes(std::string_view key) const;

@@ -33,7 +33,7 @@ inline void run_batch_command(Invocation& invocation, std::string_view command, 
     Args args(invocation.args, command);
     auto input_paths = args.string_list("inputPaths");
     if (!input_paths) return invocation.responder.reject(input_paths.error());
-    auto output_dir = args.string("outputDir");
+    auto output_dir = args.path("outputDir");
     if (!output_dir) return invocation.responder.reject(output_dir.error());
     auto password = args.password("key");
     if (!password) return invocation.responder.reject(password.error());

@@ -1,5 +1,7 @@
 // The shape both single-file commands share: decode `inputPath`, `outputPath`
 // and `key` in that order, run the job, answer with its value or its error text.
+// An output path with NUL in it is an argument error; an input path is the
+// job's to refuse, as in a batch.
 #pragma once
 
 #include <string_view>
@@ -15,7 +17,7 @@ void run_file_command(Invocation& invocation, std::string_view command, Job job)
     Args args(invocation.args, command);
     auto input_path = args.string("inputPath");
     if (!input_path) return invocation.responder.reject(input_path.error());
-    auto output_path = args.string("outputPath");
+    auto output_path = args.path("outputPath");
     if (!output_path) return invocation.responder.reject(output_path.error());
     auto password = args.password("key");
     if (!password) return invocation.responder.reject(password.error());

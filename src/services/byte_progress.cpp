@@ -10,6 +10,7 @@ namespace sealdrop {
 namespace {
 
 std::uint64_t readable_size(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return 0;  // names no file: the open fails
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return 0;

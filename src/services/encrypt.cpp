@@ -2,6 +2,8 @@
 
 #include "services/batch_outputs.hpp"
 #include "services/file_pipeline.hpp"
+#include "services/folder_flushes.hpp"
+#include "services/io_error.hpp"
 #include "services/paths.hpp"
 #include "services/progress.hpp"
 
@@ -12,6 +14,7 @@ BatchResult encrypt_batch(std::span<const std::string> input_paths, std::string_
   const Key key = normalize_key(password);
   StreamBuffers buffers;
   BatchOutputs outputs;
+  FolderFlushes flushes;
   BatchResult batch;
   std::uint64_t current = 0;
   for (const std::string& input : input_paths) {
@@ -23,10 +26,16 @@ BatchResult encrypt_batch(std::span<const std::string> input_paths, std::string_
     }
     output = outputs.claim(output);
 
-    const auto encrypted = encrypt_file_stream(input, output, key, buffers, watch);
-    if (encrypted) outputs.record(*encrypted);
+    auto encrypted = encrypt_file_stream(input, output, key, buffers, watch);
+    if (encrypted) {
+      outputs.record(encrypted->identity);
+      flushes.add(std::move(encrypted->folder), batch.results.size());
+    }
     batch.add({input, output, encrypted.has_value(),
                encrypted ? "加密成功" : batch_message(encrypted.error(), Direction::encrypt)});
+  }
+  for (const auto& [row, error] : flushes.flush()) {
+    batch.fail(row, batch.results[row].output_path, "写入文件失败: " + io_error_text(error));
   }
   return batch;
 }
@@ -37,9 +46,10 @@ std::expected<std::string, std::string> encrypt_one_file(std::string_view input_
   const Key key = normalize_key(password);
   StreamBuffers buffers;
   const std::string output(output_path);
-  if (auto encrypted = encrypt_file_stream(std::string(input_path), output, key, buffers);
-      !encrypted) {
-    return std::unexpected(std::move(encrypted.error().cause));
+  auto encrypted = encrypt_file_stream(std::string(input_path), output, key, buffers);
+  if (!encrypted) return std::unexpected(std::move(encrypted.error().cause));
+  if (auto flushed = encrypted->folder.flush(); !flushed) {
+    return std::unexpected(io_error_text(flushed.error()));
   }
   return "加密成功: " + output;
 }

@@ -20,7 +20,11 @@ FileIdentity identity_of(const struct stat& info) {
   return {info.st_dev, info.st_ino};
 }
 
-// A name no other staged file is likely to have; O_EXCL settles the rest.
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A name no other staged file is likely to have; O_EXCL and link's EEXIST settle the rest.
 std::string temporary_name() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
   char name[40];
@@ -29,10 +33,27 @@ std::string temporary_name() {
   return name;
 }
 
+// The unnamed file's name in /proc, which linkat() follows to give it a name
+// without the privilege AT_EMPTY_PATH asks for.
+std::string proc_fd_path(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool proc_fds_available() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+// The errors of a file system or kernel that has no unnamed files.
+bool unnamed_files_unsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 }  // namespace
 
 IoResult<InputFile> InputFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a pipe without a writer or a device must not hold the worker.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error());
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -44,20 +65,21 @@ IoResult<InputFile> InputFile::open(const std::string& path) {
     ::close(fd);
     return std::unexpected(EISDIR);
   }
-  const bool regular = S_ISREG(info.st_mode);
-  if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return InputFile(fd, regular, regular ? static_cast<std::uint64_t>(info.st_size) : 0);
+  if (S_ISREG(info.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return InputFile(fd, info);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), regular_(other.regular_), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), opened_(other.opened_), consumed_(other.consumed_) {}
 
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 IoResult<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
-  return fill(buffer, std::nullopt);
+  auto filled = fill(buffer, std::nullopt);
+  if (filled) consumed_ += *filled;
+  return filled;
 }
 
 IoResult<std::size_t> InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
@@ -83,27 +105,43 @@ IoResult<std::size_t> InputFile::fill(std::span<std::uint8_t> buffer,
   return filled;
 }
 
-IoResult<StagedOutput> StagedOutput::create(const std::string& folder) {
+IoResult<bool> InputFile::changed_since_open() const {
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) return std::unexpected(last_error());
+  return consumed_ != size() || now.st_size != opened_.st_size ||
+         !same_time(now.st_ctim, opened_.st_ctim) || !same_time(now.st_mtim, opened_.st_mtim);
+}
+
+IoResult<StagedOutput> StagedOutput::create(OutputFolder folder) {
+  // Mode 0600 from the first byte on; the final mode is set at the commit.
+  if (proc_fds_available()) {
+    const int fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      struct stat info {};
+      ::fstat(fd, &info);
+      return StagedOutput(std::move(folder), fd, {}, identity_of(info));
+    }
+    if (!unnamed_files_unsupported(errno)) return std::unexpected(last_error());
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path.push_back('/');
-    path += temporary_name();
-    // Mode 0666 so that the umask decides, as for any newly created file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name = temporary_name();
+    const int fd = ::openat(folder.fd(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return std::unexpected(last_error());
     }
     struct stat info {};
     ::fstat(fd, &info);
-    return StagedOutput(fd, std::move(path), identity_of(info));
+    return StagedOutput(std::move(folder), fd, std::move(name), identity_of(info));
   }
   return std::unexpected(EEXIST);
 }
 
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::exchange(other.path_, {})),
+    : folder_(std::move(other.folder_)),
+      fd_(std::exchange(other.fd_, -1)),
+      temporary_name_(std::exchange(other.temporary_name_, {})),
       identity_(other.identity_),
       written_(other.written_),
       started_(other.started_),
@@ -111,7 +149,7 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
 
 StagedOutput::~StagedOutput() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!temporary_name_.empty()) ::unlinkat(folder_.fd(), temporary_name_.c_str(), 0);
 }
 
 IoResult<void> StagedOutput::write(ByteView bytes) {
@@ -148,17 +186,47 @@ void StagedOutput::start_writeback() {
 #endif
 }
 
-IoResult<void> StagedOutput::commit(const std::string& final_path) {
-  // A file replaced in place keeps its permissions, as it would when overwritten.
-  struct stat existing {};
-  if (::stat(final_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(fd_, existing.st_mode & 0777);
+// Gives the unnamed file the name `name`. A free name is taken at once. A
+// name in use (an earlier file, a link) is replaced atomically through a
+// temporary name of our own: a kill between the two steps leaves that
+// complete, owner-only file behind, nothing else.
+IoResult<void> StagedOutput::link_unnamed(const std::string& name) {
+  const std::string source = proc_fd_path(fd_);
+  if (::linkat(AT_FDCWD, source.c_str(), folder_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return {};
   }
+  if (errno != EEXIST) return std::unexpected(last_error());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = temporary_name();
+    if (::linkat(AT_FDCWD, source.c_str(), folder_.fd(), temporary.c_str(), AT_SYMLINK_FOLLOW) !=
+        0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(last_error());
+    }
+    if (::renameat(folder_.fd(), temporary.c_str(), folder_.fd(), name.c_str()) != 0) {
+      const int error = last_error();
+      ::unlinkat(folder_.fd(), temporary.c_str(), 0);
+      return std::unexpected(error);
+    }
+    return {};
+  }
+  return std::unexpected(EEXIST);
+}
+
+IoResult<void> StagedOutput::commit(const std::string& name, mode_t mode) {
   if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  if (temporary_name_.empty()) {
+    if (auto linked = link_unnamed(name); !linked) return linked;
+  } else {
+    if (::renameat(folder_.fd(), temporary_name_.c_str(), folder_.fd(), name.c_str()) != 0) {
+      return std::unexpected(last_error());
+    }
+    temporary_name_.clear();
+  }
+  // Owner-only up to here, so that whatever a kill leaves behind stays private.
+  ::fchmod(fd_, mode);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return std::unexpected(last_error());
-  if (::rename(path_.c_str(), final_path.c_str()) != 0) return std::unexpected(last_error());
-  path_.clear();
   return {};
 }
 

@@ -1,7 +1,9 @@
 // The file operations of the jobs: an input read in chunks, and an output that
-// appears under its final name only once it is complete and on disk.
+// no one but its owner can open until it is complete, and that appears under
+// its final name only then.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,68 +12,78 @@
 #include <span>
 #include <string>
 
+#include "services/output_folder.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {
 
-// Failures carry the errno value; io_error_text() puts it into words.
-template <typename T>
-using IoResult = std::expected<T, int>;
-
-// Which file a path leads to, whatever the spelling of the path.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 class InputFile {
  public:
-  // Folders are refused here (EISDIR) so that they fail where opening fails.
+  // Opens without waiting for a writer or a device; folders are refused here
+  // (EISDIR) so that they fail where opening fails. Anything else that is not
+  // a regular file opens, and is_regular() tells.
   static IoResult<InputFile> open(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&&) = delete;
   ~InputFile();
 
-  bool is_regular() const { return regular_; }
-  std::uint64_t size() const { return size_; }
+  bool is_regular() const { return S_ISREG(opened_.st_mode); }
+  std::uint64_t size() const { return static_cast<std::uint64_t>(opened_.st_size); }
+  FileIdentity identity() const { return {opened_.st_dev, opened_.st_ino}; }
 
   // The next bytes into `buffer`, as many as fit; 0 at the end of the file.
   IoResult<std::size_t> read(std::span<std::uint8_t> buffer);
   // Bytes at `offset`; fewer than asked only when the file ends first.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer);
 
+  // Whether the file was written to since it was opened, going by its size,
+  // its times and the bytes read() handed out.
+  IoResult<bool> changed_since_open() const;
+
  private:
-  InputFile(int fd, bool regular, std::uint64_t size) : fd_(fd), regular_(regular), size_(size) {}
+  InputFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
   IoResult<std::size_t> fill(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> offset);
+
   int fd_ = -1;
-  bool regular_ = false;
-  std::uint64_t size_ = 0;
+  struct stat opened_ {};
+  std::uint64_t consumed_ = 0;  // bytes read() handed out
 };
 
-// A new file under a temporary name in the output folder. commit() flushes it
-// to disk and renames it over the final name; until then no file of that name
-// is touched, and a staged file dropped without commit() is removed.
+// A new file in an output folder, unnamed where the file system allows it
+// (else under a hidden temporary name), open to its owner only. commit()
+// flushes it to disk and puts it under its final name; until then no file of
+// that name is touched, and a staged file dropped without commit() leaves
+// nothing behind.
 class StagedOutput {
  public:
-  static IoResult<StagedOutput> create(const std::string& folder);
+  static IoResult<StagedOutput> create(OutputFolder folder);
 
   StagedOutput(StagedOutput&& other) noexcept;
   StagedOutput& operator=(StagedOutput&&) = delete;
   ~StagedOutput();
 
   IoResult<void> write(ByteView bytes);
-  IoResult<void> commit(const std::string& final_path);
+  // `name` is relative to the folder; the file then gets `mode`.
+  IoResult<void> commit(const std::string& name, mode_t mode);
+
+  const OutputFolder& folder() const { return folder_; }
+  // The folder, for flushing once the output is committed.
+  OutputFolder take_folder() && { return std::move(folder_); }
   FileIdentity identity() const { return identity_; }
 
  private:
-  StagedOutput(int fd, std::string path, FileIdentity identity)
-      : fd_(fd), path_(std::move(path)), identity_(identity) {}
+  StagedOutput(OutputFolder folder, int fd, std::string temporary_name, FileIdentity identity)
+      : folder_(std::move(folder)),
+        fd_(fd),
+        temporary_name_(std::move(temporary_name)),
+        identity_(identity) {}
   void start_writeback();
+  IoResult<void> link_unnamed(const std::string& name);
 
+  OutputFolder folder_;
   int fd_ = -1;
-  std::string path_;  // empty once committed
+  std::string temporary_name_;  // empty for an unnamed file, and once committed
   FileIdentity identity_;
   std::uint64_t written_ = 0;
   std::uint64_t started_ = 0;  // bytes handed to writeback so far

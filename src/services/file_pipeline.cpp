@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 
 #include "services/io_error.hpp"
@@ -42,16 +43,75 @@ std::string_view prefix_of(Step step, Direction direction) {
   return {};
 }
 
-// A container's length and last block tell a wrong password without reading
-// the rest; only regular files know their size up front.
+// Failures the jobs detect themselves, after the step's prefix.
+constexpr std::string_view kInvalidPath = "Invalid path";
+constexpr std::string_view kNotRegularFile = "Not a regular file";
+constexpr std::string_view kSameAsInput = "输出文件与输入文件相同";
+constexpr std::string_view kChangedWhileRead = "文件在处理过程中被修改";
+
+std::expected<InputFile, StepError> open_input(const std::string& path) {
+  // The system would read the path only up to the NUL: another file.
+  if (path.find('\0') != std::string::npos) return fail(Step::open, std::string(kInvalidPath));
+  auto source = InputFile::open(path);
+  if (!source) return fail_io(Step::open, source.error());
+  // Pipes and devices have no end to wait for and no size to check.
+  if (!source->is_regular()) return fail(Step::open, std::string(kNotRegularFile));
+  return std::move(*source);
+}
+
+std::expected<StagedOutput, StepError> stage_output(const std::string& folder_path) {
+  auto folder = OutputFolder::open(folder_path);
+  if (!folder) return fail_io(Step::write, folder.error());
+  auto staged = StagedOutput::create(std::move(*folder));
+  if (!staged) return fail_io(Step::write, staged.error());
+  return std::move(*staged);
+}
+
+// Called once the input has been read to its end.
+std::expected<void, StepError> check_unchanged(const InputFile& source) {
+  const auto changed = source.changed_since_open();
+  if (!changed) return fail_io(Step::read, changed.error());
+  if (*changed) return fail(Step::read, std::string(kChangedWhileRead));
+  return {};
+}
+
+// The mode the output at `name` gets, or why it may not be written there.
+// `input` is the file being read, when the output must not replace it.
+std::expected<mode_t, StepError> check_final_name(const OutputFolder& folder,
+                                                  const std::string& name,
+                                                  const FileIdentity* input) {
+  if (name.empty()) return fail_io(Step::write, EISDIR);  // "folder/": as a plain create
+  const auto earlier = folder.earlier_file(name);
+  if (!earlier) return fail_io(Step::write, earlier.error());
+  if (!*earlier) return plain_create_mode();
+  if (input != nullptr && (*earlier)->identity == *input) {
+    return fail(Step::write, std::string(kSameAsInput));
+  }
+  if ((*earlier)->write_error != 0) return fail_io(Step::write, (*earlier)->write_error);
+  return (*earlier)->mode;
+}
+
+std::expected<CommittedOutput, StepError> commit_output(StagedOutput& staged,
+                                                        const std::string& path,
+                                                        const FileIdentity* input) {
+  const std::string name = path_leaf(path);
+  const auto mode = check_final_name(staged.folder(), name, input);
+  if (!mode) return std::unexpected(mode.error());
+  if (auto committed = staged.commit(name, *mode); !committed) {
+    return fail_io(Step::write, committed.error());
+  }
+  const FileIdentity identity = staged.identity();
+  return CommittedOutput{identity, std::move(staged).take_folder()};
+}
+
+// A container's length and last block tell a wrong password without reading the rest.
 std::expected<void, StepError> check_tail(InputFile& input, ByteView key) {
-  if (!input.is_regular()) return {};
   std::array<std::uint8_t, 2 * kBlockSize> tail{};
   const std::size_t length =
       static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), tail.size()));
   const auto read = input.read_at(input.size() - length, std::span(tail).first(length));
   if (!read) return fail_io(Step::read, read.error());
-  // A file that shrank meanwhile is judged by the full check at the end.
+  // A file that shrank meanwhile fails as changed once it is read.
   if (*read != length) return {};
   if (auto checked = check_container_tail(input.size(), std::span(tail).first(length), key);
       !checked) {
@@ -76,16 +136,20 @@ std::string batch_message(const StepError& error, Direction direction) {
   return message;
 }
 
-std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& input,
-                                                           const std::string& output, ByteView key,
-                                                           StreamBuffers& buffers,
-                                                           const BatchWatch& watch) {
-  auto source = InputFile::open(input);
-  if (!source) return fail_io(Step::open, source.error());
+std::expected<CommittedOutput, StepError> encrypt_file_stream(const std::string& input,
+                                                              const std::string& output,
+                                                              ByteView key, StreamBuffers& buffers,
+                                                              const BatchWatch& watch) {
+  auto source = open_input(input);
+  if (!source) return std::unexpected(std::move(source.error()));
   auto encryptor = Encryptor::create(key);
   if (!encryptor) return fail(Step::cipher, std::move(encryptor.error()));
-  auto staged = StagedOutput::create(parent_folder(output));
-  if (!staged) return fail_io(Step::write, staged.error());
+  auto staged = stage_output(parent_folder(output));
+  if (!staged) return std::unexpected(std::move(staged.error()));
+  // Known before a byte is read: a refused name fails at once, not after a long file.
+  if (auto checked = check_final_name(staged->folder(), path_leaf(output), nullptr); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
 
   for (;;) {
     const auto read = source->read(buffers.input);
@@ -102,11 +166,12 @@ std::expected<FileIdentity, StepError> encrypt_file_stream(const std::string& in
     }
     if (*read == 0) break;
   }
-  // The input may be the output itself: it has been read to its end by now.
-  if (auto committed = staged->commit(output); !committed) {
-    return fail_io(Step::write, committed.error());
+  if (auto unchanged = check_unchanged(*source); !unchanged) {
+    return std::unexpected(std::move(unchanged.error()));
   }
-  return staged->identity();
+  // The input may be the output itself: it has been read to its end by now,
+  // and its container holds all of it.
+  return commit_output(*staged, output, nullptr);
 }
 
 std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
@@ -114,11 +179,11 @@ std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& in
                                                            const NameForType& name_for_type,
                                                            ByteView key, StreamBuffers& buffers,
                                                            const BatchWatch& watch) {
-  auto source = InputFile::open(input);
-  if (!source) return fail_io(Step::open, source.error());
+  auto source = open_input(input);
+  if (!source) return std::unexpected(std::move(source.error()));
   if (auto checked = check_tail(*source, key); !checked) return std::unexpected(checked.error());
-  auto staged = StagedOutput::create(folder);
-  if (!staged) return fail_io(Step::write, staged.error());
+  auto staged = stage_output(folder);
+  if (!staged) return std::unexpected(std::move(staged.error()));
 
   Decryptor decryptor(key);
   Bytes sniffed;
@@ -141,12 +206,15 @@ std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& in
     }
     if (*read == 0) break;
   }
-  RestoredFile restored{{}, detect_file_type(sniffed), staged->identity()};
-  restored.path = name_for_type(restored.type);
-  if (auto committed = staged->commit(restored.path); !committed) {
-    return fail_io(Step::write, committed.error());
+  if (auto unchanged = check_unchanged(*source); !unchanged) {
+    return std::unexpected(std::move(unchanged.error()));
   }
-  return restored;
+  const std::string_view type = detect_file_type(sniffed);
+  std::string path = name_for_type(type);
+  const FileIdentity input_identity = source->identity();
+  auto committed = commit_output(*staged, path, &input_identity);
+  if (!committed) return std::unexpected(std::move(committed.error()));
+  return RestoredFile{std::move(path), type, std::move(*committed)};
 }
 
 }  // namespace sealdrop

@@ -87,6 +87,11 @@ std::string parent_folder(std::string_view path) {
   return std::string(path.substr(0, last));
 }
 
+std::string path_leaf(std::string_view path) {
+  const std::size_t last = path.rfind(kPathSeparator);
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
 std::string numbered_path(std::string_view path, std::size_t n) {
   const std::size_t last = path.rfind(kPathSeparator);
   const std::size_t name_start = last == std::string_view::npos ? 0 : last + 1;

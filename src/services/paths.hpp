@@ -35,6 +35,10 @@ std::string with_type_extension(std::string_view requested, std::string_view typ
 // The folder a file of this path lives in, as the operating system reads it.
 std::string parent_folder(std::string_view path);
 
+// The name of the file relative to parent_folder(path): the text after the
+// last separator, empty for a path that ends in one.
+std::string path_leaf(std::string_view path);
+
 // "folder/stem (n).ext" for "folder/stem.ext": the n-th alternative name of a file.
 std::string numbered_path(std::string_view path, std::size_t n);
 

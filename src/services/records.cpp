@@ -9,6 +9,17 @@ void BatchResult::add(FileResult result) {
   results.push_back(std::move(result));
 }
 
+void BatchResult::fail(std::size_t index, std::string output_path, std::string message) {
+  FileResult& result = results.at(index);
+  if (result.success) {
+    --success_count;
+    ++fail_count;
+  }
+  result.success = false;
+  result.output_path = std::move(output_path);
+  result.message = std::move(message);
+}
+
 void to_json(Json& json, const ProgressPayload& payload) {
   json = Json::object();
   json["current"] = payload.current;

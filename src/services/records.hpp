@@ -31,6 +31,8 @@ struct BatchResult {
   std::vector<FileResult> results;
 
   void add(FileResult result);  // keeps the two counters in step with `results`
+  // Turns the success in row `index` into a failure, counters included.
+  void fail(std::size_t index, std::string output_path, std::string message);
 };
 
 struct DecryptResult {

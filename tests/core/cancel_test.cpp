@@ -1,14 +1,14 @@
-// cancel_batches through CommandRouter. A named pipe as an input holds a batch
-// in the middle of that file for as long as the test keeps the pipe open, so
-// the cancel lands at a known point without large files or timing.
-#include <fcntl.h>
+// cancel_batches through CommandRouter. A window that holds the batch's thread
+// inside one of its events lets the cancel land at a known point of a file,
+// without large files or timing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 #include "lib/command_router.hpp"
+#include "services/byte_progress.hpp"
+#include "services/file_io.hpp"
 #include "test_support.hpp"
 
 namespace sealdrop {
@@ -16,38 +16,61 @@ namespace {
 
 using namespace test;
 
-// The writing end of a named pipe that a batch reads as one of its inputs.
-class HeldInput {
+// Blocks the emitting thread in the first event that the first of `holds`
+// accepts, then in the first later one that the second accepts, and so on,
+// each time until the test lets it go on.
+class HoldingWindow final : public RecordingWindow {
  public:
-  explicit HeldInput(std::string path) : path_(std::move(path)) {
-    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  }
-  HeldInput(const HeldInput&) = delete;
-  ~HeldInput() { release(); }
+  using Match = std::function<bool(std::string_view event, const Json& payload)>;
+  explicit HoldingWindow(std::vector<Match> holds) : holds_(std::move(holds)) {}
 
-  // Returns once the batch has opened the pipe, i.e. made it its current item.
-  bool wait_until_read() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO: no reader yet
-      if (fd_ >= 0) return ::fcntl(fd_, F_SETFL, 0) == 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+  void emit(std::string_view event, const Json& payload) override {
+    RecordingWindow::emit(event, payload);
+    std::unique_lock lock(mutex_);
+    if (held_ == holds_.size() || !holds_[held_](event, payload)) return;
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_ == held_; });
   }
-  void write(ByteView bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
+  // Waits until the batch is held in its n-th hold.
+  bool wait_until_held(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_ >= n; });
   }
-  // The end of the file, as the batch reads it.
   void release() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    std::lock_guard lock(mutex_);
+    released_ = held_;
+    changed_.notify_all();
   }
-  const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  std::vector<Match> holds_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t held_ = 0;
+  std::size_t released_ = 0;
 };
+
+// Holds a batch twice in its second input: at its "processing" event, long
+// enough for the byte count to be due again, then at the count its first
+// chunk sends. The second hold is mid-file.
+std::vector<HoldingWindow::Match> in_second_input(std::uint64_t first_size) {
+  return {[](std::string_view event, const Json& payload) {
+            return event.ends_with("-progress") && payload["current"] == 2;
+          },
+          [first_size](std::string_view event, const Json& payload) {
+            return event.ends_with("-bytes") &&
+                   payload["done_bytes"].get<std::uint64_t>() > first_size;
+          }};
+}
+
+void hold_mid_file(HoldingWindow& window) {
+  ASSERT_TRUE(window.wait_until_held(1));
+  std::this_thread::sleep_for(ByteProgress::kSpacing + std::chrono::milliseconds(20));
+  window.release();
+  ASSERT_TRUE(window.wait_until_held(2));
+}
 
 Answer cancel(const std::shared_ptr<EventSink>& window, Json payload = Json::object()) {
   Call call("cancel_batches", std::move(payload), window);
@@ -77,7 +100,7 @@ TEST(CancelBatches, NothingRunningAnswersZeroForAnyPayload) {
 
 struct Mode {
   std::string command;
-  std::vector<std::string> inputs;    // the second is the held pipe
+  std::vector<std::string> inputs;    // the second is stopped mid-file
   std::vector<std::string> existing;  // outputs the cancelled items would have written
   std::string first_output;
   std::vector<std::string> cancelled_outputs;  // as the rows carry them
@@ -89,6 +112,7 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
   if (std::thread::hardware_concurrency() < 2)
     GTEST_SKIP() << "one worker per core: two batches at once need two cores";
   const Bytes content = bytes_of("the first file, read whole before the cancel\n");
+  const Bytes long_content = jpeg_content(3 << 20);  // three chunks
   const Mode modes[] = {
       {"batch_encrypt_files",
        {"a.txt", "held.txt", "c.txt"},
@@ -97,7 +121,7 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
        {"held.enc", "c.enc"}},
       {"batch_decrypt_files",
        {"a.enc", "held.enc", "c.enc"},
-       {"held.txt", "c.txt"},
+       {"held.jpg", "c.txt"},
        "a.txt",
        {"", ""}},
   };
@@ -107,39 +131,40 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
     fs::create_directory(dir / "out");
     fs::create_directory(dir / "b-out");
     const bool encrypting = mode.command == "batch_encrypt_files";
-    write_file(dir / mode.inputs[0], encrypting ? content : container_of(content, "k"));
-    write_file(dir / mode.inputs[2], encrypting ? content : container_of(content, "k"));
-    HeldInput held(dir / mode.inputs[1]);
+    const auto input_content = [&](const Bytes& plain) {
+      return encrypting ? plain : container_of(plain, "k");
+    };
+    write_file(dir / mode.inputs[0], input_content(content));
+    write_file(dir / mode.inputs[1], input_content(long_content));
+    write_file(dir / mode.inputs[2], input_content(content));
     for (const std::string& name : mode.existing) write_file(dir / ("out/" + name), content);
     write_file(dir / "b1.txt", content);
-    HeldInput held_b(dir / "b2.txt");
+    write_file(dir / "b2.txt", long_content);
 
-    auto window_a = std::make_shared<RecordingWindow>();
-    auto window_b = std::make_shared<RecordingWindow>();
     std::vector<std::string> inputs;
     for (const std::string& name : mode.inputs) inputs.push_back(dir / name);
+    auto window_a = std::make_shared<HoldingWindow>(in_second_input(fs::file_size(inputs[0])));
+    auto window_b = std::make_shared<HoldingWindow>(in_second_input(content.size()));
     Call a(mode.command, Json{{"inputPaths", inputs}, {"outputDir", dir / "out"}, {"key", "k"}},
            window_a);
     Call b("batch_encrypt_files",
-           Json{{"inputPaths", {dir / "b1.txt", held_b.path()}},
+           Json{{"inputPaths", {dir / "b1.txt", dir / "b2.txt"}},
                 {"outputDir", dir / "b-out"},
                 {"key", "k"}},
            window_b);
     CommandRouter router;
     ASSERT_TRUE(router.handle(a.invocation));
     ASSERT_TRUE(router.handle(b.invocation));
-    ASSERT_TRUE(held.wait_until_read());
-    ASSERT_TRUE(held_b.wait_until_read());
-    held.write(bytes_of("part of the second file"));  // 23 bytes
+    hold_mid_file(*window_a);
+    hold_mid_file(*window_b);
 
     EXPECT_EQ(cancel(window_a).value, 1);
     EXPECT_EQ(cancel(window_a).value, 0) << "a batch is stopped once";
-    held.release();
+    window_a->release();
     const Answer stopped = a.wait();
     EXPECT_EQ(cancel(window_a).value, 0);
 
-    held_b.write(content);
-    held_b.release();
+    window_b->release();
     const Answer went_on = b.wait();
 
     ASSERT_TRUE(stopped.ok);
@@ -169,8 +194,8 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
     EXPECT_EQ(list_dir(dir / "out"), expected_names);
 
     // "starting", a "processing" for each input in order, "complete"; the byte
-    // counts in between, the last with all that was read (the pipe counts in
-    // the total as 0), none after.
+    // counts in between, the last with all that was read (the first file and
+    // one chunk of the second), none after.
     const auto progress = window_a->progress_events();
     ASSERT_EQ(progress.size(), 5u);
     for (std::uint64_t i = 1; i <= 3; ++i) EXPECT_EQ(progress[i].payload["current"], i);
@@ -181,14 +206,16 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
       return event.name.ends_with("-bytes");
     });
     ASSERT_NE(last_count, events.rend());
-    const std::uint64_t total = fs::file_size(inputs[0]) + fs::file_size(inputs[2]);
+    std::uint64_t total = 0;
+    for (const std::string& input : inputs) total += fs::file_size(input);
     EXPECT_EQ(last_count->payload["total_bytes"], total);
     EXPECT_EQ(last_count->payload["done_bytes"],
-              std::min<std::uint64_t>(total, fs::file_size(inputs[0]) + 23));
+              fs::file_size(inputs[0]) + StreamBuffers::kChunkSize);
 
     ASSERT_TRUE(went_on.ok);
     EXPECT_EQ(went_on.value["success_count"], 2);
-    EXPECT_EQ(decrypt_data(read_file(dir / "b-out/b2.enc"), normalize_key("k")).value(), content);
+    EXPECT_EQ(decrypt_data(read_file(dir / "b-out/b2.enc"), normalize_key("k")).value(),
+              long_content);
   }
 }
 

@@ -1,8 +1,7 @@
 // The encryption and decryption jobs on real files in temporary folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <thread>
+#include <unistd.h>
 
 #include "services/decrypt.hpp"
 #include "services/encrypt.hpp"
@@ -150,15 +149,29 @@ TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {
   fs::permissions(out("b.enc"), fs::perms::owner_read | fs::perms::owner_write);
   write_file(in("b.txt"), bytes_of("b"));
 
+  write_file(out("c.enc"), bytes_of("old"));
+  fs::permissions(out("c.enc"), fs::perms::owner_read);
+  write_file(in("c.txt"), bytes_of("c"));
+
   const mode_t previous = ::umask(027);
-  const BatchResult batch = encrypt({in("a.txt"), in("b.txt")}, out_dir());
+  const BatchResult batch = encrypt({in("a.txt"), in("b.txt"), in("c.txt")}, out_dir());
   ::umask(previous);
-  ASSERT_EQ(batch.success_count, 2u);
+  ASSERT_TRUE(batch.results[0].success && batch.results[1].success);
   struct stat info {};
   ASSERT_EQ(::stat(out("a.enc").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // new: 0666 less the umask
   ASSERT_EQ(::stat(out("b.enc").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);  // replaced: keeps its own
+  // Read-only: replaced only by a caller a plain write would let through (root).
+  ASSERT_EQ(::stat(out("c.enc").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0400u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(batch.results[2].message, "加密成功");
+    EXPECT_EQ(opened(out("c.enc"), "pw"), bytes_of("c"));
+  } else {
+    EXPECT_EQ(batch.results[2].message, "写入文件失败: Permission denied (os error 13)");
+    EXPECT_EQ(read_file(out("c.enc")), bytes_of("old"));
+  }
 }
 
 TEST_F(Jobs, EncryptOneFileUsesThePathAsGiven) {
@@ -237,18 +250,6 @@ TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
   EXPECT_EQ(batch.results[0].message, "解密失败: 密钥错误或数据损坏");
   EXPECT_EQ(batch.results[1].message, "写入文件失败: No such file or directory (os error 2)");
   EXPECT_EQ(batch.results[1].output_path, "");
-}
-
-// A pipe has no size to check up front: the padding check at the end decides,
-// and the plaintext written so far goes with the temporary file.
-TEST_F(Jobs, WrongPasswordOnAPipeIsCaughtAtTheEnd) {
-  ASSERT_EQ(::mkfifo(in("pipe.enc").c_str(), 0600), 0);
-  const Bytes container = wrong_password_container(jpeg_content(3 << 20));
-  std::thread writer([&] { write_file(in("pipe.enc"), container); });
-  const BatchResult batch = decrypt({in("pipe.enc")}, out_dir(), "wrong");
-  writer.join();
-  EXPECT_EQ(batch.results[0].message, "解密失败: 密钥错误或数据损坏");
-  EXPECT_TRUE(list_dir(out_dir()).empty());
 }
 
 TEST_F(Jobs, DecryptBatchSameStemTwiceGetsANumberedName) {
