@@ -37,6 +37,8 @@ std::string usage_text() {
          "  --             treat every later argument as a file\n";
 }
 
-std::string version_text() { return std::string("sealdrop ") + std::string(kVersion) + "\n"; }
+std::string version_text() {
+  return std::string("sealdrop ") + std::string(kVersion) + "\n";
+}
 
 }  // namespace sealdrop
