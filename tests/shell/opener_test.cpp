@@ -55,7 +55,8 @@ class Reveal : public testing::Test {
     std::ofstream(root_ / "out" / "cat.jpg.enc") << "sealed";
     // No session bus, and no application that opens folders: the reveal has nothing to use.
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-bus").string()).c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
       setenv(name, (root_ / "xdg").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -179,7 +179,8 @@ GdkCursorType cursor_under_pointer() {
   int x = 0, y = 0;
   GdkWindow* window = gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), &x, &y);
   for (; window; window = gdk_window_get_parent(window))
-    if (GdkCursor* cursor = gdk_window_get_cursor(window)) return gdk_cursor_get_cursor_type(cursor);
+    if (GdkCursor* cursor = gdk_window_get_cursor(window))
+      return gdk_cursor_get_cursor_type(cursor);
   return GDK_BLANK_CURSOR;
 }
 
@@ -195,14 +196,25 @@ TEST_F(UnderWindowManager, EdgesAndCornersResizeDownToTheMinimum) {
       {"right edge outwards", Grip::right, 120, 0, GDK_RIGHT_SIDE, {520, 600}},
       {"bottom edge outwards", Grip::bottom, 0, 70, GDK_BOTTOM_SIDE, {400, 670}},
       {"left edge outwards", Grip::left, -60, 0, GDK_LEFT_SIDE, {460, 600}},
-      {"bottom-right corner outwards", Grip::bottom_right, 80, 60, GDK_BOTTOM_RIGHT_CORNER,
+      {"bottom-right corner outwards",
+       Grip::bottom_right,
+       80,
+       60,
+       GDK_BOTTOM_RIGHT_CORNER,
        {480, 660}},
-      {"right edge inwards stops at the minimum", Grip::right, -100, 0, GDK_RIGHT_SIDE,
+      {"right edge inwards stops at the minimum", Grip::right, -100, 0, GDK_RIGHT_SIDE, {400, 600}},
+      {"bottom-right corner inwards stops at the minimum",
+       Grip::bottom_right,
+       -90,
+       -120,
+       GDK_BOTTOM_RIGHT_CORNER,
        {400, 600}},
-      {"bottom-right corner inwards stops at the minimum", Grip::bottom_right, -90, -120,
-       GDK_BOTTOM_RIGHT_CORNER, {400, 600}},
-      {"top-left corner inwards stops at the minimum", Grip::top_left, 50, 50,
-       GDK_TOP_LEFT_CORNER, {400, 600}},
+      {"top-left corner inwards stops at the minimum",
+       Grip::top_left,
+       50,
+       50,
+       GDK_TOP_LEFT_CORNER,
+       {400, 600}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,12 +223,18 @@ TEST_F(UnderWindowManager, EdgesAndCornersResizeDownToTheMinimum) {
     const Size s = x_size();
     const ScreenPoint grip = [&]() -> ScreenPoint {
       switch (c.grip) {
-        case Grip::right: return {o.x + s.width - 2, o.y + s.height / 2};
-        case Grip::bottom: return {o.x + s.width / 2, o.y + s.height - 2};
-        case Grip::left: return {o.x + 1, o.y + s.height / 2};
-        case Grip::top: return {o.x + s.width / 2, o.y + 1};
-        case Grip::bottom_right: return {o.x + s.width - 3, o.y + s.height - 3};
-        case Grip::top_left: return {o.x + 3, o.y + 3};
+        case Grip::right:
+          return {o.x + s.width - 2, o.y + s.height / 2};
+        case Grip::bottom:
+          return {o.x + s.width / 2, o.y + s.height - 2};
+        case Grip::left:
+          return {o.x + 1, o.y + s.height / 2};
+        case Grip::top:
+          return {o.x + s.width / 2, o.y + 1};
+        case Grip::bottom_right:
+          return {o.x + s.width - 3, o.y + s.height - 3};
+        case Grip::top_left:
+          return {o.x + 3, o.y + 3};
       }
       return o;
     }();
@@ -248,8 +266,9 @@ void type_text(const std::string& text) {
   for (const char c : text) {
     const KeySym symbol = c == '/'   ? XK_slash
                           : c == '.' ? XK_period
-                          : c == '-' ? XK_minus
-                                     : XStringToKeysym(std::string(1, char(g_ascii_tolower(c))).c_str());
+                          : c == '-'
+                              ? XK_minus
+                              : XStringToKeysym(std::string(1, char(g_ascii_tolower(c))).c_str());
     press_key(symbol, g_ascii_isupper(c) ? XK_Shift_L : NoSymbol);
   }
 }
