@@ -20,6 +20,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # the end-to-end tests drive a real pointer through XTest
   libx11-dev libxtst-dev
+  # window-manager end-to-end tests: maximise and edge resizing need a real window manager
+  openbox
   # headless runs, fonts for the Chinese texts, image tools
   xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
   # artwork: tools/make-art.py draws with Pillow; tests/art checks the .desktop file

@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app.hpp"
+#include "shell/gtk/drag_region.hpp"
 #include "shell/gtk/drop_target.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_queue.hpp"
@@ -49,7 +50,7 @@ class WebWindow final : public Window {
   // Runs a script in the page; dropped once the window is closed.
   void evaluate(const std::string& script);
 
-  // Starts a native move from the last primary press on the page.
+  // Moves the window from the last primary press on the page.
   bool begin_move_drag();
   void toggle_maximize();
 
@@ -62,7 +63,6 @@ class WebWindow final : public Window {
 
  private:
   static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -78,12 +78,7 @@ class WebWindow final : public Window {
   Ref<WebKitUserContentManager> content_manager_;
   gulong message_handler_ = 0;
   std::map<std::string, std::set<std::int64_t>, std::less<>> listeners_;
-  struct Press {
-    guint button;
-    gint x_root, y_root;
-    guint32 time;
-  };
-  std::optional<Press> last_press_;
+  std::unique_ptr<DragRegion> drag_region_;
   std::unique_ptr<DropTarget> drop_target_;
   std::shared_ptr<EventSink> sink_;
 };

@@ -15,8 +15,10 @@ struct PendingCall {
 };
 
 gtk::Ref<GAppLaunchContext> launch_context() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {};  // GIO launches without one
   return gtk::Ref<GAppLaunchContext>::adopt(
-      G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(gdk_display_get_default())));
+      G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
 }
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
@@ -30,10 +32,18 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   }
 }
 
-void launch(const std::string& uri, std::unique_ptr<PendingCall> pending) {
+// `uri` is taken by value: a caller cannot hand in a string that `pending` owns.
+void launch(std::string uri, std::unique_ptr<PendingCall> pending) {
   auto context = launch_context();
   g_app_info_launch_default_for_uri_async(uri.c_str(), context.get(), nullptr, on_launched,
                                           pending.release());
+}
+
+// Opens the folder of a reveal whose file manager cannot be asked; the folder's address is
+// read before the call is handed over.
+void open_folder(std::unique_ptr<PendingCall> pending) {
+  std::string folder = std::move(pending->fallback_uri);
+  launch(std::move(folder), std::move(pending));
 }
 
 void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -47,8 +57,7 @@ void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
   }
   gtk::GErrorPtr error(raw);
   // No file manager answers the interface: open the containing folder instead.
-  const std::string folder = pending->fallback_uri;
-  launch(folder, std::move(pending));
+  open_folder(std::move(pending));
 }
 
 class OpenerService final : public Service {
@@ -91,7 +100,7 @@ class OpenerService final : public Service {
         std::make_unique<PendingCall>(PendingCall{std::move(call.responder), folder_uri.get()});
 
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return launch(pending->fallback_uri, std::move(pending));
+    if (!bus) return open_folder(std::move(pending));
     auto held_bus = gtk::Ref<GDBusConnection>::adopt(bus);
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));

@@ -6,6 +6,7 @@
 
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/core.hpp"
+#include "shell/gtk/resize_grips.hpp"
 #include "shell/origin.hpp"
 #include "utils/aes_core.hpp"
 
@@ -164,7 +165,13 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(window_, settings_);
   if (const auto& icon = core_.settings().window_icon) set_icon(window_, *icon);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // A window without a frame gets no resize borders from the window manager: it has its own.
+  GtkWidget* content = GTK_WIDGET(view_);
+  if (settings_.resizable && !settings_.decorations)
+    content = wrap_with_resize_grips(window_, content);
+  gtk_container_add(GTK_CONTAINER(window_), content);
+  drag_region_ = std::make_unique<DragRegion>(window_, GTK_WIDGET(view_),
+                                              settings_.resizable && settings_.maximizable);
 
   // The web engine never takes a drop: it would hand the page the files (or navigate to
   // them). Drops are the window's, and only while its drop handling is on.
@@ -176,7 +183,6 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
         });
 
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
-  g_signal_connect(view_, "button-press-event", G_CALLBACK(&WebWindow::on_button_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
   message_handler_ = g_signal_connect(
@@ -192,6 +198,7 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
 WebWindow::~WebWindow() {
   if (message_handler_) g_signal_handler_disconnect(content_manager_.get(), message_handler_);
   drop_target_.reset();
+  drag_region_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -231,18 +238,11 @@ void WebWindow::evaluate(const std::string& script) {
 }
 
 bool WebWindow::begin_move_drag() {
-  if (!window_ || !last_press_ || last_press_->button != 1) return false;
-  gtk_window_begin_move_drag(window_, gint(last_press_->button), last_press_->x_root,
-                             last_press_->y_root, last_press_->time);
-  return true;
+  return drag_region_ && drag_region_->begin_move();
 }
 
 void WebWindow::toggle_maximize() {
-  if (!window_ || !settings_.resizable || !settings_.maximizable) return;
-  if (gtk_window_is_maximized(window_))
-    gtk_window_unmaximize(window_);
-  else
-    gtk_window_maximize(window_);
+  if (drag_region_) drag_region_->toggle_maximize();
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -251,17 +251,11 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     g_signal_handler_disconnect(self.content_manager_.get(), self.message_handler_);
   self.message_handler_ = 0;
   self.drop_target_.reset();
+  self.drag_region_.reset();
   self.window_ = nullptr;
   self.view_ = nullptr;
   self.listeners_.clear();
   self.core_.window_destroyed(self);
-}
-
-gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-  auto& self = *static_cast<WebWindow*>(data);
-  if (event->type == GDK_BUTTON_PRESS)
-    self.last_press_ = Press{event->button, gint(event->x_root), gint(event->y_root), event->time};
-  return FALSE;  // the page still gets the press
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

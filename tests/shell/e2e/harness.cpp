@@ -95,10 +95,14 @@ bool pump_until(Done done, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-Harness::Harness() {
+Harness::Harness(HarnessOptions options) {
+  if (options.window_manager) window_manager_ = std::make_unique<WindowManager>();
   shell::Builder builder;
-  builder.service(std::make_unique<ScriptedDialogService>(dialogs_))
-      .service(shell::make_opener_service());
+  if (options.native_dialogs)
+    builder.service(shell::make_dialog_service());
+  else
+    builder.service(std::make_unique<ScriptedDialogService>(dialogs_));
+  builder.service(shell::make_opener_service());
   builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
     return router->handle(invocation);
   });
@@ -112,6 +116,7 @@ Harness::Harness() {
 Harness::~Harness() {
   app_.reset();
   pump(100ms);
+  window_manager_.reset();
 }
 
 JsResult Harness::eval_js(const std::string& body, std::chrono::milliseconds timeout) {
@@ -247,12 +252,20 @@ std::unique_ptr<Harness>& shared_harness() {
   static std::unique_ptr<Harness> instance;
   return instance;
 }
+HarnessOptions& shared_options() {
+  static HarnessOptions options;
+  return options;
+}
 }  // namespace
 
 Harness& harness() {
   auto& instance = shared_harness();
-  if (!instance) instance = std::make_unique<Harness>();
+  if (!instance) instance = std::make_unique<Harness>(shared_options());
   return *instance;
+}
+
+void set_harness_options(HarnessOptions options) {
+  shared_options() = options;
 }
 
 void stop_harness() {

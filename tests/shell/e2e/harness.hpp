@@ -45,6 +45,25 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// A window manager (openbox) on the harness's display, stopped when destroyed. Without one
+// nothing maximises, and only the program itself can move or resize a window.
+class WindowManager {
+ public:
+  WindowManager();
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct HarnessOptions {
+  bool window_manager = false;
+  // The real file dialogs instead of answers queued by the scenario.
+  bool native_dialogs = false;
+};
+
 // The dialog service's stand-in: answers "open" with the queued values, in order.
 struct ScriptedDialogs {
   std::deque<Json> answers;
@@ -54,7 +73,8 @@ struct ScriptedDialogs {
 class Harness {
  public:
   // Starts Xvfb and builds the app; the page starts loading.
-  Harness();
+  Harness() : Harness(HarnessOptions{}) {}
+  explicit Harness(HarnessOptions options);
   ~Harness();
 
   // Runs `body` as an async function in the page and waits for it to settle.
@@ -86,12 +106,15 @@ class Harness {
 
  private:
   VirtualDisplay display_;
+  std::unique_ptr<WindowManager> window_manager_;
   std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
   std::optional<shell::Application> app_;
 };
 
-// The harness shared by every scenario of the test program (GTK starts once per process).
+// The harness shared by every scenario of the test program (GTK starts once per process),
+// made with the options set before its first use.
 Harness& harness();
+void set_harness_options(HarnessOptions options);
 // Closes the app and stops Xvfb; the test program calls it once at the end.
 void stop_harness();
 
