@@ -47,7 +47,7 @@ target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core)
 target_include_directories(sealdrop_app PUBLIC ${generated_dir})
 
 add_executable(sealdrop main.cpp)
-target_link_libraries(sealdrop PRIVATE sealdrop_app)
+target_link_libraries(sealdrop PRIVATE sealdrop_app sealdrop_wipe_on_free)
 set_target_properties(sealdrop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 include(GNUInstallDirs)

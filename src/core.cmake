@@ -7,6 +7,10 @@ if(SEALDROP_FUZZ)
   target_compile_options(sealdrop_message PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 endif()
 
+# Wipes every block freed through operator delete; linked into the executables that receive
+# passwords (an object library, so that the replacement is part of the executable itself).
+add_library(sealdrop_wipe_on_free OBJECT lib/wipe_on_free.cpp)
+
 # File jobs, the seven commands, the router and its worker pool. No GUI here:
 # the app's shell and the headless runner both sit on top of it.
 add_library(sealdrop_core STATIC

@@ -1,7 +1,10 @@
 // sealdrop-ipc end to end: JSON lines in, JSON lines out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "ipc_support.hpp"
 
@@ -251,6 +254,67 @@ TEST(IpcRunner, CancelStopsALargeBatchMidway) {
   EXPECT_TRUE(runner.lines()[*restored].contains("ok"));
   EXPECT_TRUE(same_content(dir / "back/a.bin", inputs[0]));
   EXPECT_EQ(runner.wait_exit(), 0);
+}
+
+// How many times `needle` occurs in the writable memory of process `pid`.
+std::size_t occurrences_in_memory(pid_t pid, std::string_view needle) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream maps(proc + "/maps");
+  const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return 0;
+  std::size_t found = 0;
+  std::vector<char> region;
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t from = 0, to = 0;
+    char perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3) continue;
+    if (perms[0] != 'r' || perms[1] != 'w') continue;
+    region.resize(to - from);
+    const ssize_t got = ::pread(mem, region.data(), region.size(), static_cast<off_t>(from));
+    if (got <= 0) continue;
+    const std::string_view text(region.data(), static_cast<std::size_t>(got));
+    for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+      ++found;
+  }
+  ::close(mem);
+  return found;
+}
+
+// Once the calls that carried a password have answered, no copy of it is left anywhere in the
+// runner's memory: not in the line it read, the parser's buffers, the arguments, or freed blocks.
+TEST(IpcRunner, NoCopyOfThePasswordStaysInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine, unwiped";
+#else
+  TempDir dir;
+  write_file(dir / "a.txt", bytes_of("plain text\n"));
+  // Long enough to live on the heap in every string that holds it, with an escape so that
+  // the raw and the decoded forms differ; both are searched for.
+  const std::string password = "wipe-check 7Qk3Vd\u00e9Zx91 pw-tail-0451";
+  const std::string raw = Json(password).dump();  // as it travels: quoted, escaped
+  LiveRunner runner;
+  runner.send(
+      call(1, "batch_encrypt_files",
+           {{"inputPaths", {dir / "a.txt"}}, {"outputDir", dir / "out"}, {"key", password}}));
+  runner.send(
+      call(2, "encrypt_file",
+           {{"inputPath", dir / "a.txt"}, {"outputPath", dir / "b.enc"}, {"key", password}}));
+  runner.send(call(3, "aes_encrypt", {{"data", Json::array({1, 2, 3})}, {"key", password}}));
+  runner.send(call(4, "encrypt_file", {{"inputPath", 7}, {"key", password}}));  // an argument error
+  for (int id = 1; id <= 4; ++id) ASSERT_TRUE(runner.wait_for_answer(id, std::chrono::seconds(60)));
+
+  ::kill(runner.pid(), SIGSTOP);
+  int status = 0;
+  ::waitpid(runner.pid(), &status, WUNTRACED);
+  const std::size_t decoded = occurrences_in_memory(runner.pid(), password);
+  const std::size_t quoted = occurrences_in_memory(runner.pid(), raw.substr(1, raw.size() - 2));
+  const std::size_t tail = occurrences_in_memory(runner.pid(), "pw-tail-0451");
+  runner.resume();
+  EXPECT_EQ(decoded, 0u);
+  EXPECT_EQ(quoted, 0u);
+  EXPECT_EQ(tail, 0u);
+  EXPECT_EQ(runner.wait_exit(), 0);
+#endif
 }
 
 }  // namespace

@@ -112,8 +112,9 @@ TEST(NoCopyLeft, LineReaderHandsLinesOverAndForgetsThem) {
 
 TEST(NoCopyLeft, ParserLeavesNoDecodedStringBehind) {
   // The parser keeps the raw text of the last tokens in a buffer of its own that no caller
-  // can reach: one escaped character keeps that raw form apart from the decoded password
-  // that this test looks for (the form a command reads and wipes).
+  // can reach (the programs wipe it when it is freed, see wipe_on_free.cpp; this program
+  // replaces operator delete itself): one escaped character keeps that raw form apart from
+  // the decoded password that this test looks for (the form a command reads and wipes).
   std::string escaped(kPassword);
   escaped.replace(3, 1, "\\u0072");  // 'r'
   std::string text = R"({"cmd":"encrypt_file","args":{"key":")" + escaped + R"("}})";
