@@ -5,9 +5,9 @@ import { useEffect } from 'react';
 
 export const keySettling = {
   /** How long no key event must have been handled before the keyboard counts as settled. */
-  quietMs: 200,
+  quietMs: 500,
   /** The longest a click waits for the keyboard, however busy the machine. */
-  longestWaitMs: 2000,
+  longestWaitMs: 4000,
 };
 
 const KEY_EVENTS = ['keydown', 'keyup', 'input'] as const;

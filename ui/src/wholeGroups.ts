@@ -43,7 +43,8 @@ export function useWholeGroups(areaRef: RefObject<HTMLElement | null>) {
     // empty) brings its whole group into view, label included.
     const showFocused = (event: FocusEvent) => {
       const group = (event.target as Element).closest(GROUP);
-      if (group && area.contains(group)) group.scrollIntoView({ block: 'nearest' });
+      // (Test documents may lack scrollIntoView.)
+      if (group && area.contains(group)) group.scrollIntoView?.({ block: 'nearest' });
     };
     area.addEventListener('focusin', showFocused);
 
