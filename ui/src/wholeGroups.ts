@@ -25,8 +25,15 @@ export function useWholeGroups(areaRef: RefObject<HTMLElement | null>) {
     const area = areaRef.current;
     if (!area || typeof ResizeObserver === 'undefined') return;
 
-    // Size changes are reported after layout and before paint, so no frame shows a cut group.
-    const update = () => markGroups(area);
+    // Size changes are reported after layout and before paint, so no frame shows a cut
+    // group; the area may re-snap its scroll position after that without a scroll event,
+    // so the groups are looked at once more in the next frame.
+    let frame = 0;
+    const update = () => {
+      markGroups(area);
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => markGroups(area));
+    };
     const sizes = new ResizeObserver(update);
     const watchGroups = () => {
       sizes.disconnect();
@@ -53,6 +60,7 @@ export function useWholeGroups(areaRef: RefObject<HTMLElement | null>) {
       area.removeEventListener('scroll', update);
       groupsChange.disconnect();
       sizes.disconnect();
+      cancelAnimationFrame(frame);
     };
   }, [areaRef]);
 }

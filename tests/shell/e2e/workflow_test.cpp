@@ -482,6 +482,8 @@ TEST_F(Workflow, LateClickOnCancelStartsNothing) {
 // area but the two lists; the header, the tabs and the bottom section inside the card;
 // the submit button shown; at least two whole rows of results, the rest scrolling.
 constexpr char kLayoutFaults[] = R"JS(
+  // Measured after a rendering step, as a user sees it: the page's size observers have run.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const faults = [];
   const box = (e) => e.getBoundingClientRect();
   const within = (r, outer) => r.top >= outer.top - 0.5 && r.bottom <= outer.bottom + 0.5;
