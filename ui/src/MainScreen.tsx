@@ -193,6 +193,8 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   };
 
   const changeMode = (next: Mode) => {
+    // The other mode's form starts from its top, where its file picker is.
+    if (formRef.current) formRef.current.scrollTop = 0;
     setMode(next);
     setSelectedFiles([]);
     setBatchResult(null);
