@@ -3,8 +3,8 @@ import { defineConfig } from 'vitest/config';
 
 // The host embeds dist/ and serves it from the root of its own scheme:
 // index.html and icon.svg at the root; the main script, one style sheet, the
-// banner images and the password estimator's chunk, which the page imports
-// only when it first needs it, under /assets/.
+// banner images and the password estimator's worker script, which the page
+// starts only when it first rates a password, under /assets/.
 export default defineConfig({
   base: '/',
   plugins: [react()],
@@ -18,11 +18,14 @@ export default defineConfig({
     // estimator's dictionaries.
     chunkSizeWarningLimit: 1800,
   },
+  worker: {
+    format: 'es',
+  },
   test: {
     environment: 'jsdom',
     setupFiles: ['./src/test/setup.ts'],
     restoreMocks: true,
     // Ant Design renders slowly under jsdom, more so on a busy machine.
-    testTimeout: 30_000,
+    testTimeout: 60_000,
   },
 });

@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BatchResult, DropPayload } from './host';
+import { fileNameOf, stemOf } from './paths';
 import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
 
@@ -35,6 +36,7 @@ const submitButton = () => screen.getByRole('button', { name: /开始批量|处�
 // Found by class: the loading icon and its leave animation add to the accessible name.
 const cancelButton = () => document.querySelector<HTMLButtonElement>('button.cancel-btn');
 const passwordInput = () => screen.getByPlaceholderText(/请设置密码|请输入解密密码/);
+const confirmationInput = () => screen.getByPlaceholderText('请再次输入密码');
 const bytesLine = () => document.querySelector('.bytes-line')?.textContent ?? null;
 const resultRows = (kind: 'success' | 'error') =>
   document.querySelectorAll(`.results-list .result-${kind}`);
@@ -56,6 +58,8 @@ async function fillForm(user: User, files = ['/home/u/a.jpg', '/home/u/b.png', '
   await waitFor(() => expect(screen.getByDisplayValue('/home/u/out')).toBeInTheDocument());
   await user.click(passwordInput());
   await user.paste('secret');
+  await user.click(confirmationInput());
+  await user.paste('secret');
 }
 
 /** Starts an encryption batch that runs until the test settles it. */
@@ -70,7 +74,7 @@ async function startBatch(user: User) {
 function batch(results: Array<[string, boolean, string?]>): BatchResult {
   const fileResults = results.map(([input_path, success, message]) => ({
     input_path,
-    output_path: `/home/u/out/${input_path.split('/').pop()}.enc`,
+    output_path: `/home/u/out/${stemOf(fileNameOf(input_path))}.enc`,
     success,
     message: message ?? (success ? '加密成功' : '读取文件失败'),
   }));
@@ -97,23 +101,31 @@ describe('byte line', () => {
     act(() => emit('encrypt-progress', { current: 1, total: 3, file_name: 'a.jpg', status: 'processing' }));
     expect(bytesLine()).toBeNull();
 
-    const steps: Array<[number, number, string]> = [
-      [50, 0, '0 B / 4.0 GB'],
+    const bar = () => screen.getByRole('progressbar');
+    expect(bar()).toHaveAttribute('aria-valuenow', '33');
+
+    // The text row keeps following the files; the bar follows the bytes, rounded down.
+    const steps: Array<[number, number, string, number]> = [
+      [50, 0, '0 B / 4.0 GB', 0],
       // Within the first second: a speed, no time left yet.
-      [900, 100 * MB, '100.0 MB / 4.0 GB · 117.6 MB/s'],
-      [2000, 500 * MB, '500.0 MB / 4.0 GB · 256.4 MB/s · 剩余 15 秒'],
-      [3000, 1.2 * GB, '1.2 GB / 4.0 GB · 416.5 MB/s · 剩余 7 秒'],
+      [900, 100 * MB, '100.0 MB / 4.0 GB · 117.6 MB/s', 2],
+      [2000, 500 * MB, '500.0 MB / 4.0 GB · 256.4 MB/s · 剩余 15 秒', 12],
+      [3000, 1.2 * GB, '1.2 GB / 4.0 GB · 416.5 MB/s · 剩余 7 秒', 30],
       // Only the last three seconds count: from 500 MB at 2 s to 1928.8 MB at 5 s.
-      [5000, 1.2 * GB + 700 * MB, '1.9 GB / 4.0 GB · 476.3 MB/s · 剩余 5 秒'],
+      [5000, 1.2 * GB + 700 * MB, '1.9 GB / 4.0 GB · 476.3 MB/s · 剩余 5 秒', 47],
+      [5500, 4 * GB - 1, '4.0 GB / 4.0 GB · 1.0 GB/s · 剩余 1 秒', 99],
     ];
-    for (const [at, done, line] of steps) {
+    for (const [at, done, line, percent] of steps) {
       clock = 10_000 + at;
       act(() => emit('encrypt-bytes', { done_bytes: done, total_bytes: 4 * GB }));
       expect(bytesLine()).toBe(line);
       expect(textRow()).toBe('1 / 3a.jpg');
+      expect(bar()).toHaveAttribute('aria-valuenow', String(percent));
     }
-    // The bar keeps following the files, not the bytes.
-    expect(screen.getByRole('progressbar')).toHaveAttribute('aria-valuenow', '33');
+    // A later file event does not take the bar back to the file count.
+    act(() => emit('encrypt-progress', { current: 3, total: 3, file_name: 'c.gif', status: 'processing' }));
+    expect(textRow()).toBe('3 / 3c.gif');
+    expect(bar()).toHaveAttribute('aria-valuenow', '99');
 
     await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
     expect(bytesLine()).toBeNull();
@@ -161,6 +173,8 @@ describe('cancel', () => {
         ]),
       ),
     );
+    // It stays under the pointer that clicked it until the pointer leaves.
+    await user.hover(submitButton());
     expect(cancelButton()).toBeNull();
     expect(submitButton()).toHaveTextContent('开始批量加密');
     expect(resultRows('success')).toHaveLength(1);
@@ -169,6 +183,37 @@ describe('cancel', () => {
       expect(within(row as HTMLElement).getByText('已取消')).toBeVisible();
     }
     expect(await screen.findByText('完成: 成功 1 个, 失败 2 个')).toBeInTheDocument();
+  });
+
+  it('stays, inert, under the pointer when the batch ends, so a late click starts nothing', async () => {
+    const { user } = await renderPage();
+    await fillForm(user);
+    const running = await startBatch(user);
+    await user.hover(cancelButton()!);
+
+    await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
+    expect(submitButton()).toHaveTextContent('开始批量加密');
+    expect(cancelButton()).toBeDisabled();
+    await user.click(cancelButton()!);
+    await user.keyboard('{Enter}');
+    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1);
+    expect(host.cancelBatches).not.toHaveBeenCalled();
+
+    // Once the pointer has left it, the submit button takes the whole row again.
+    await user.unhover(cancelButton()!.parentElement!);
+    expect(cancelButton()).toBeNull();
+    await user.click(submitButton());
+    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(2);
+  });
+
+  it('goes at once when the batch ends with the pointer elsewhere', async () => {
+    const { user } = await renderPage();
+    await fillForm(user);
+    const running = await startBatch(user);
+    await user.hover(cancelButton()!);
+    await user.hover(submitButton());
+    await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
+    expect(cancelButton()).toBeNull();
   });
 
   it('says nothing when the cancel call fails', async () => {
@@ -287,11 +332,24 @@ describe('password hints', () => {
     expect(fill.style.width).toBe('20%');
 
     await typePassword(user, 'kT9#vQ2!mZ7@pL4$xW');
-    expect(strengthLabel()).toBe('很强');
+    await waitFor(() => expect(strengthLabel()).toBe('很强'));
     expect((document.querySelector('.strength-fill') as HTMLElement).style.width).toBe('100%');
 
     await user.clear(passwordInput());
     expect(document.querySelector('.strength-meter')).toBeNull();
+  });
+
+  it('rates only the characters within the first 32 UTF-8 bytes, which form the key', async () => {
+    const { user } = await renderPage();
+    // Strong as a whole, but its key is 32 repeated ones.
+    await typePassword(user, '1'.repeat(32) + 'kT9#vQ2!');
+    await waitFor(() => expect(strengthLabel()).toBe('很弱'), { timeout: 20_000 });
+
+    await typePassword(user, 'kT9#vQ2!mZ7@pL4$xW');
+    await waitFor(() => expect(strengthLabel()).toBe('很强'));
+    // Bytes 31 to 33 hold 密: the key gets only part of it, and it is not rated.
+    await typePassword(user, '1'.repeat(30) + '密kT9#');
+    await waitFor(() => expect(strengthLabel()).toBe('很弱'));
   });
 
   it('warns above 32 UTF-8 bytes only, and does not block the submit', async () => {
@@ -303,6 +361,9 @@ describe('password hints', () => {
     await typePassword(user, '密'.repeat(11)); // 33 bytes
     expect(tooLong()).toBeVisible();
 
+    await user.clear(confirmationInput());
+    await user.click(confirmationInput());
+    await user.paste('密'.repeat(11));
     await user.click(submitButton());
     expect(host.batchEncryptFiles).toHaveBeenCalledWith(
       expect.objectContaining({ key: '密'.repeat(11) }),

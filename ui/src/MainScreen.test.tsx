@@ -3,6 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BatchResult, ProgressPayload } from './host';
+import { keySettling } from './keySettle';
+import { fileNameOf, stemOf } from './paths';
 import { PRODUCT_WEBSITE } from './settings';
 import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
@@ -34,6 +36,7 @@ type User = ReturnType<typeof userEvent.setup>;
 const submitButton = () => screen.getByRole('button', { name: /开始批量|处理中/ });
 const folderInput = () => screen.getByPlaceholderText('请选择加密后存储文件夹');
 const passwordInput = () => screen.getByPlaceholderText(/请设置密码|请输入解密密码/);
+const confirmationInput = () => screen.queryByPlaceholderText('请再次输入密码');
 const errorLines = () => document.querySelectorAll('.error-text');
 
 async function pickFiles(user: User, paths: string[] | null) {
@@ -57,12 +60,14 @@ async function fillForm(user: User, files = ['/home/u/a.jpg', '/home/u/b.png', '
   await pickFolder(user, '/home/u/out');
   await user.click(passwordInput());
   await user.paste('secret');
+  await user.click(confirmationInput()!);
+  await user.paste('secret');
 }
 
 function batch(results: Array<[string, boolean, string?]>): BatchResult {
   const fileResults = results.map(([input_path, success, message]) => ({
     input_path,
-    output_path: success ? `/home/u/out/${input_path.split('/').pop()}.enc` : '',
+    output_path: success ? `/home/u/out/${stemOf(fileNameOf(input_path))}.enc` : '',
     success,
     message: message ?? (success ? '加密成功' : '打开文件失败: No such file (os error 2)'),
   }));
@@ -139,6 +144,7 @@ describe('submit checks', () => {
     await pickFiles(user, ['C:\\p\\a.jpg', 'C:\\p\\a.jpg']);
     await pickFolder(user, 'D:\\out');
     await user.type(passwordInput(), ' pass 密码 ');
+    await user.type(confirmationInput()!, ' pass 密码 ');
     await user.click(submitButton());
 
     expect(host.batchEncryptFiles).toHaveBeenCalledWith({
@@ -147,6 +153,30 @@ describe('submit checks', () => {
       key: ' pass 密码 ',
     });
     expect(host.batchDecryptFiles).not.toHaveBeenCalled();
+  });
+
+  it('waits after a click for keys still on their way, and gives the host every one', async () => {
+    // Long enough that the click below comes within it, however slow the machine.
+    keySettling.quietMs = 5000;
+    try {
+      const { user } = renderPage();
+      await pickFiles(user, ['/a.jpg']);
+      await pickFolder(user, '/out');
+      await user.type(confirmationInput()!, 'secret');
+      await user.type(passwordInput(), 'secr');
+      await user.click(submitButton());
+      // The click overtook the last keys: they still reach the field being typed in.
+      expect(passwordInput()).toHaveFocus();
+      await user.keyboard('et');
+
+      await waitFor(() => expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1), {
+        timeout: 20_000,
+      });
+      expect(host.batchEncryptFiles).toHaveBeenCalledWith(expect.objectContaining({ key: 'secret' }));
+      expect(errorLines()).toHaveLength(0);
+    } finally {
+      keySettling.quietMs = 0;
+    }
   });
 
   it('ignores clicks while a batch runs and shows the busy text', async () => {
@@ -236,6 +266,117 @@ describe('password field', () => {
   });
 });
 
+describe('password confirmation', () => {
+  const mismatchLine = () => screen.queryByText(/两次输入的密码不一致/, { selector: '.error-text' });
+
+  /** Files, folder and both password fields filled in. */
+  async function fillPasswords(user: User, password: string, confirmation: string) {
+    await pickFiles(user, ['/home/u/a.jpg']);
+    await pickFolder(user, '/home/u/out');
+    if (password !== '') await user.type(passwordInput(), password);
+    if (confirmation !== '') await user.type(confirmationInput()!, confirmation);
+  }
+
+  it.each([
+    ['a typo', 'secret', 'secreT'],
+    ['an empty confirmation', 'secret', ''],
+    ['a longer confirmation', 'secret', 'secret '],
+  ])('flags %s on submit, focuses the confirmation and starts nothing', async (_case, password, confirmation) => {
+    const { user } = renderPage();
+    await fillPasswords(user, password, confirmation);
+    expect(confirmationInput()).toHaveAttribute('type', 'password');
+    expect(confirmationInput()).toHaveAttribute('maxlength', '32');
+
+    await user.click(submitButton());
+    expect(errorLines()).toHaveLength(1);
+    expect(mismatchLine()).toBeVisible();
+    expect(confirmationInput()).toHaveFocus();
+    expect(confirmationInput()!.closest('.input-field')).toHaveClass('input-error');
+    expect(host.batchEncryptFiles).not.toHaveBeenCalled();
+  });
+
+  it('asks for the password first when it is empty', async () => {
+    const { user } = renderPage();
+    await fillPasswords(user, '', 'secret');
+    await user.click(submitButton());
+    expect(screen.getByText(/请设置加密密码/)).toBeVisible();
+    expect(mismatchLine()).toBeNull();
+  });
+
+  it.each<[string, (user: User) => Promise<void>]>([
+    ['the password is edited', (user) => user.type(passwordInput(), 'x')],
+    ['the confirmation is edited', (user) => user.type(confirmationInput()!, '{Backspace}')],
+    ['the mode is switched', (user) => user.click(screen.getByRole('tab', { name: /解密/ }))],
+  ])('clears the mismatch when %s', async (_case, edit) => {
+    const { user } = renderPage();
+    await fillPasswords(user, 'secret', 'secreT');
+    await user.click(submitButton());
+    expect(mismatchLine()).toBeVisible();
+
+    await edit(user);
+    expect(mismatchLine()).toBeNull();
+    expect(errorLines()).toHaveLength(0);
+  });
+
+  it('is absent in decrypt mode, and a mismatch there does not hold up the batch', async () => {
+    host.batchDecryptFiles.mockResolvedValueOnce(batch([['/x.enc', true]]));
+    const { user } = renderPage();
+    await user.type(confirmationInput()!, 'other');
+    await user.click(screen.getByRole('tab', { name: /解密/ }));
+    expect(confirmationInput()).toBeNull();
+    expect(screen.queryByText('确认密码')).toBeNull();
+
+    await pickFiles(user, ['/x.enc']);
+    await pickFolder(user, '/out');
+    await user.type(passwordInput(), 'k');
+    await user.click(submitButton());
+    expect(host.batchDecryptFiles).toHaveBeenCalledWith({
+      inputPaths: ['/x.enc'],
+      outputDir: '/out',
+      key: 'k',
+    });
+  });
+
+  it('starts the batch with the password when the two match', async () => {
+    const { user } = renderPage();
+    await fillPasswords(user, 'p 密码 😀', 'p 密码 😀');
+    expect(screen.getByText('确认密码')).toBeVisible();
+    await user.click(submitButton());
+    expect(host.batchEncryptFiles).toHaveBeenCalledWith(
+      expect.objectContaining({ key: 'p 密码 😀' }),
+    );
+  });
+});
+
+describe('Enter in a password field', () => {
+  it.each<[string, () => HTMLElement]>([
+    ['password', () => passwordInput()],
+    ['confirmation', () => confirmationInput()!],
+  ])('in the %s field submits as the button does', async (_field, field) => {
+    const { user } = renderPage();
+    await fillForm(user, ['/home/u/a.jpg']);
+    await user.click(field());
+    await user.keyboard('{Enter}');
+    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1);
+    expect(host.batchEncryptFiles).toHaveBeenCalledWith(expect.objectContaining({ key: 'secret' }));
+    expect(submitButton()).toHaveTextContent('处理中...');
+
+    // While busy it starts nothing more.
+    await user.keyboard('{Enter}');
+    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1);
+  });
+
+  it('runs the same checks as the button', async () => {
+    const { user } = renderPage();
+    await pickFiles(user, ['/a.jpg']);
+    await pickFolder(user, '/out');
+    await user.type(passwordInput(), 'secret{Enter}');
+    expect(screen.getByText(/两次输入的密码不一致/)).toBeVisible();
+    expect(confirmationInput()).toHaveFocus();
+    expect(host.batchEncryptFiles).not.toHaveBeenCalled();
+  });
+});
+
 describe('progress', () => {
   const progressText = () => document.querySelector('.progress-section')?.textContent ?? null;
   const bar = () => screen.getByRole('progressbar');
@@ -313,7 +454,7 @@ describe('results and toasts', () => {
     await user.hover(reveal);
     expect(await screen.findByText('打开所在文件夹')).toBeInTheDocument();
     await user.click(reveal);
-    expect(host.revealItemInDir).toHaveBeenCalledWith('/home/u/out/a.jpg.enc');
+    expect(host.revealItemInDir).toHaveBeenCalledWith('/home/u/out/a.enc');
 
     const header = document.querySelector('.results-header') as HTMLElement;
     expect(header).toHaveTextContent('处理结果');
@@ -337,6 +478,26 @@ describe('results and toasts', () => {
     result.results[0].output_path = '';
     await runBatch(user, result);
     expect(within(resultRows('success')[0] as HTMLElement).queryByRole('button')).toBeNull();
+  });
+
+  it('names an output that was numbered to keep an earlier one', async () => {
+    const { user } = renderPage();
+    await fillForm(user, ['/p/cat.jpg', '/p/cat.png', '/q/cat.gif', 'C:\\r\\.profile']);
+    const result = batch([
+      ['/p/cat.jpg', true],
+      ['/p/cat.png', true],
+      ['/q/cat.gif', false, '打开文件失败: No such file (os error 2)'],
+      ['C:\\r\\.profile', true],
+    ]);
+    result.results[1].output_path = '/home/u/out/cat (1).enc';
+    result.results[2].output_path = '/home/u/out/cat (2).enc';
+    result.results[3].output_path = 'D:\\out\\.profile.enc';
+    await runBatch(user, result);
+
+    const names = [...document.querySelectorAll('.results-list .result-file')].map(
+      (row) => row.textContent,
+    );
+    expect(names).toEqual(['cat.jpg', 'cat.png → cat (1).enc', 'cat.gif', '.profile']);
   });
 
   it('reports a failed command in a toast and keeps the earlier results', async () => {

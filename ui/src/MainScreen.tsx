@@ -1,6 +1,7 @@
-import { Card, Flex, message, type InputRef } from 'antd';
-import { useCallback, useRef, useState } from 'react';
-import { addSample, byteLine, type ByteTrack } from './byteProgress';
+import { Card, Flex, message, theme, type InputRef } from 'antd';
+import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { addSample, byteLine, bytePercent, type ByteTrack } from './byteProgress';
+import { ConfirmationField } from './components/ConfirmationField';
 import { FilePicker } from './components/FilePicker';
 import { Header } from './components/Header';
 import { ModeTabs } from './components/ModeTabs';
@@ -21,8 +22,10 @@ import {
   type DropPayload,
   type ProgressPayload,
 } from './host';
+import { keysSettled, useKeyWatch } from './keySettle';
 import { MODES, type Mode } from './modes';
 import { useBytesEvents, useDragEvents, useProgressEvents } from './useHostEvents';
+import { useWholeGroups } from './wholeGroups';
 
 interface MainScreenProps {
   isDark: boolean;
@@ -34,11 +37,13 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const [selectedFiles, setSelectedFiles] = useState<string[]>([]);
   const [outputFolder, setOutputFolder] = useState('');
   const [password, setPassword] = useState('');
+  const [confirmation, setConfirmation] = useState('');
   const [batchResult, setBatchResult] = useState<BatchResult | null>(null);
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState<ProgressPayload | null>(null);
   const [folderError, setFolderError] = useState(false);
   const [passwordError, setPasswordError] = useState(false);
+  const [mismatch, setMismatch] = useState(false);
   const [byteTrack, setByteTrack] = useState<ByteTrack | null>(null);
   const [cancelling, setCancelling] = useState(false);
   const [dragOver, setDragOver] = useState(false);
@@ -49,7 +54,16 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const cancellingRef = useRef(false);
   const folderInputRef = useRef<InputRef>(null);
   const passwordInputRef = useRef<InputRef>(null);
+  const confirmationInputRef = useRef<InputRef>(null);
+  const formRef = useRef<HTMLDivElement>(null);
+  useWholeGroups(formRef);
   const [toast, toastHolder] = message.useMessage();
+  const { token } = theme.useToken();
+  // The focus ring of the page's own controls, drawn as the library draws its own.
+  const themeVariables = {
+    '--focus-ring-color': token.colorPrimaryBorder,
+    '--focus-ring-width': `${token.lineWidthFocus}px`,
+  } as CSSProperties;
 
   useProgressEvents(setProgress);
 
@@ -103,8 +117,23 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     setFolderError(false);
   };
 
+  // The form as last rendered: a click waits for keys still on their way, then
+  // reads what they made of it rather than what it was when the click came.
+  const form = useRef({ mode, selectedFiles, outputFolder, password, confirmation });
+  useLayoutEffect(() => {
+    form.current = { mode, selectedFiles, outputFolder, password, confirmation };
+  });
+  useKeyWatch();
+
   const startBatch = async () => {
     if (busyRef.current) return;
+    const settling = keysSettled();
+    if (settling) {
+      busyRef.current = true; // no second start while waiting
+      await settling;
+      busyRef.current = false;
+    }
+    const { mode, selectedFiles, outputFolder, password, confirmation } = form.current;
     if (selectedFiles.length === 0) {
       void pickFiles();
       return;
@@ -117,6 +146,11 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     if (password === '') {
       setPasswordError(true);
       passwordInputRef.current?.focus();
+      return;
+    }
+    if (MODES[mode].confirmsPassword && confirmation !== password) {
+      setMismatch(true);
+      confirmationInputRef.current?.focus();
       return;
     }
 
@@ -159,11 +193,14 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   };
 
   const changeMode = (next: Mode) => {
+    // The other mode's form starts from its top, where its file picker is.
+    if (formRef.current) formRef.current.scrollTop = 0;
     setMode(next);
     setSelectedFiles([]);
     setBatchResult(null);
     setFolderError(false);
     setPasswordError(false);
+    setMismatch(false);
   };
 
   const removeFile = useCallback((index: number) => {
@@ -173,17 +210,25 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const changePassword = (next: string) => {
     setPassword(next);
     setPasswordError(false);
+    setMismatch(false);
   };
 
+  const changeConfirmation = (next: string) => {
+    setConfirmation(next);
+    setMismatch(false);
+  };
+
+  const submitFromField = () => void startBatch();
+
   return (
-    <div className={isDark ? 'app-container dark' : 'app-container'}>
+    <div className={isDark ? 'app-container dark' : 'app-container'} style={themeVariables}>
       {toastHolder}
       <TitleBar isDark={isDark} onThemeChange={onThemeChange} />
       <Card className="main-card">
-        <Flex vertical gap="middle" className="card-content">
+        <Flex vertical className="card-content">
           <Header mode={mode} />
           <ModeTabs mode={mode} onChange={changeMode} />
-          <div className="form-section">
+          <div className="form-section" ref={formRef}>
             <FilePicker
               files={selectedFiles}
               onPick={pickFiles}
@@ -201,12 +246,26 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
               password={password}
               error={passwordError}
               onChange={changePassword}
+              onSubmit={submitFromField}
               inputRef={passwordInputRef}
             />
+            {MODES[mode].confirmsPassword && (
+              <ConfirmationField
+                confirmation={confirmation}
+                mismatch={mismatch}
+                onChange={changeConfirmation}
+                onSubmit={submitFromField}
+                inputRef={confirmationInputRef}
+              />
+            )}
           </div>
           <div className="bottom-section">
             {progress && (
-              <ProgressArea progress={progress} bytesLine={byteTrack && byteLine(byteTrack)} />
+              <ProgressArea
+                progress={progress}
+                bytesLine={byteTrack && byteLine(byteTrack)}
+                bytePercent={byteTrack && bytePercent(byteTrack)}
+              />
             )}
             {batchResult && <ResultArea result={batchResult} />}
             <SubmitButton

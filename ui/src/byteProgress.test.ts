@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   addSample,
   byteLine,
+  bytePercent,
   formatBytes,
   formatSpeed,
   formatTimeLeft,
@@ -120,5 +121,26 @@ describe('byteLine', () => {
     ['no time left while stalled', MB, [[0, KB], [1500, KB]], '1.0 KB / 1.0 MB · 0 B/s'],
   ])('%s', (_case, totalBytes, samples, line) => {
     expect(byteLine(trackOf(totalBytes, samples))).toBe(line);
+  });
+});
+
+describe('bytePercent', () => {
+  const track = (totalBytes: number, doneBytes: number[]): ByteTrack => ({
+    startedAt: 0,
+    totalBytes,
+    samples: doneBytes.map((done, i) => ({ at: i * 100, doneBytes: done })),
+  });
+
+  it.each<[string, ByteTrack, number | null]>([
+    ['before any sample', track(400 * MB, []), null],
+    ['with nothing to count', track(0, [0]), null],
+    ['at the start', track(400 * MB, [0]), 0],
+    ['from the newest sample', track(400 * MB, [10 * MB, 73 * MB]), 18],
+    ['rounded down short of the end', track(400 * MB, [400 * MB - 1]), 99],
+    ['at the end', track(400 * MB, [400 * MB]), 100],
+    ['beyond the total, as full', track(100, [150]), 100],
+    ['of a huge batch', track(4 * TB, [TB]), 25],
+  ])('%s', (_case, given, percent) => {
+    expect(bytePercent(given)).toBe(percent);
   });
 });

@@ -92,3 +92,15 @@ export function byteLine(track: ByteTrack): string | null {
   }
   return parts.join(' · ');
 }
+
+/**
+ * The share of the batch's bytes done, as a whole per cent rounded down, so a
+ * large file never shows full before its last byte; null before any sample or
+ * when the batch has no bytes to count.
+ */
+export function bytePercent(track: ByteTrack): number | null {
+  const last = track.samples.at(-1);
+  if (!last || !(track.totalBytes > 0)) return null;
+  const done = Math.min(Math.max(last.doneBytes, 0), track.totalBytes);
+  return Math.floor((done * 100) / track.totalBytes);
+}

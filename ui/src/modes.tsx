@@ -17,6 +17,8 @@ interface ModeSettings {
   filters: FileFilter[];
   passwordPlaceholder: string;
   passwordError: string;
+  /** The password is typed twice: a typo in a new one makes the files unrecoverable. */
+  confirmsPassword: boolean;
   submitText: string;
   /** Whether a dropped file is taken into the selection. */
   takesDropped: (path: string) => boolean;
@@ -37,6 +39,7 @@ export const MODES: Record<Mode, ModeSettings> = {
     ],
     passwordPlaceholder: '请设置密码',
     passwordError: '请设置加密密码',
+    confirmsPassword: true,
     submitText: '开始批量加密',
     takesDropped: () => true,
     emptyDropWarning: null,
@@ -49,6 +52,7 @@ export const MODES: Record<Mode, ModeSettings> = {
     filters: [{ name: '加密文件', extensions: ['enc'] }],
     passwordPlaceholder: '请输入解密密码',
     passwordError: '请输入解密密码',
+    confirmsPassword: false,
     submitText: '开始批量解密',
     // Any letter case, as the file dialog's filter matches it.
     takesDropped: (path) => fileNameOf(path).toLowerCase().endsWith('.enc'),

@@ -1,9 +1,9 @@
-// Password strength, from an estimator that is fetched the first time it is
-// wanted, so the page's first render never waits for it.
+// Password strength, rated in a worker thread that starts the first time a
+// password is rated, so neither the first paint nor any key press waits for it.
 import { useEffect, useState } from 'react';
+import type { StrengthAnswer, StrengthScore } from './strengthEstimator';
 
-export type StrengthScore = 0 | 1 | 2 | 3 | 4;
-export type Estimator = (password: string) => StrengthScore;
+export type { StrengthScore } from './strengthEstimator';
 
 export const STRENGTH_LEVELS: ReadonlyArray<{ label: string; color: string }> = [
   { label: '很弱', color: '#ff4d4f' },
@@ -13,35 +13,74 @@ export const STRENGTH_LEVELS: ReadonlyArray<{ label: string; color: string }> = 
   { label: '很强', color: '#52c41a' },
 ];
 
-let loaded: Estimator | null = null;
-let loading: Promise<Estimator> | null = null;
+let worker: Worker | null = null;
+let workerFailed = false;
+let nextId = 1;
+const waiting = new Map<number, (score: StrengthScore | null) => void>();
 
-function loadEstimator(): Promise<Estimator> {
-  loading ??= import('./strengthEstimator').then(
-    ({ estimateStrength }) => (loaded = estimateStrength),
-    (reason: unknown) => {
-      loading = null; // a later wish tries again
-      throw reason;
-    },
-  );
-  return loading;
+function settleAll(score: StrengthScore | null) {
+  for (const settle of waiting.values()) settle(score);
+  waiting.clear();
 }
 
-/** The estimator once loaded; asks for it as soon as `wanted` is true. */
-export function useStrengthEstimator(wanted: boolean): Estimator | null {
-  const [estimator, setEstimator] = useState<Estimator | null>(() => loaded);
+function estimatorWorker(): Worker | null {
+  if (worker || workerFailed) return worker;
+  try {
+    worker = new Worker(new URL('./strengthWorker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    workerFailed = true;
+    return null;
+  }
+  worker.onmessage = ({ data }: MessageEvent<StrengthAnswer>) => {
+    const settle = waiting.get(data.id);
+    waiting.delete(data.id);
+    settle?.(data.score);
+  };
+  // A worker that cannot load or fails is not started again: the meter stays hidden.
+  worker.onerror = () => {
+    worker?.terminate();
+    worker = null;
+    workerFailed = true;
+    settleAll(null);
+  };
+  return worker;
+}
+
+/** The password's score, or null when no estimator can rate it. */
+export function rateStrength(password: string): Promise<StrengthScore | null> {
+  const rater = estimatorWorker();
+  if (!rater) return Promise.resolve(null);
+  const id = nextId++;
+  return new Promise((resolve) => {
+    waiting.set(id, resolve);
+    rater.postMessage({ id, password });
+  });
+}
+
+/** A password is rated once typing has paused this long, so the worker's work never competes with typing. */
+export const RATING_PAUSE_MS = 250;
+
+/**
+ * The latest score of `password`: null while it is empty or before its first
+ * rating; while a new rating is on its way the previous one stays shown.
+ */
+export function useStrength(password: string): StrengthScore | null {
+  const [score, setScore] = useState<StrengthScore | null>(null);
   useEffect(() => {
-    if (!wanted || estimator) return;
+    if (password === '') {
+      setScore(null);
+      return;
+    }
     let live = true;
-    loadEstimator().then(
-      (found) => {
-        if (live) setEstimator(() => found);
-      },
-      () => {},
-    );
+    const pause = setTimeout(() => {
+      void rateStrength(password).then((rated) => {
+        if (live && rated !== null) setScore(rated);
+      });
+    }, RATING_PAUSE_MS);
     return () => {
       live = false;
+      clearTimeout(pause);
     };
-  }, [wanted, estimator]);
-  return estimator;
+  }, [password]);
+  return password === '' ? null : score;
 }

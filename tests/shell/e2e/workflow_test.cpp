@@ -12,8 +12,11 @@
 
 #include "e2e/files.hpp"
 #include "e2e/harness.hpp"
+#include "e2e/keyboard.hpp"
 #include "e2e/page.hpp"
+#include "e2e/pointer.hpp"
 #include "shell/gtk/native.hpp"
+#include "utils/aes_core.hpp"
 
 namespace sealdrop::e2e {
 namespace {
@@ -24,6 +27,7 @@ namespace fs = std::filesystem;
 constexpr char kFilesButton[] = ".drop-zone, .file-btn";
 constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
 constexpr char kPassword[] = ".form-section input[type=password]";
+constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
 constexpr char kSubmit[] = ".submit-btn";
 constexpr char kCancel[] = ".cancel-btn";
 constexpr char kThemeToggle[] = ".titlebar-right .titlebar-btn:first-child";
@@ -98,12 +102,17 @@ class Workflow : public testing::Test {
                            Json(folder.string()).dump()));
   }
 
+  // Fills the password field, and the confirmation field when the mode has one.
   void type_password(const std::string& password) {
     ASSERT_TRUE(page.type(kPassword, password));
     ASSERT_TRUE(
         h.wait_for("document.querySelector('.form-section input[type=password]').value "
                    "=== " +
                    Json(password).dump()));
+    if (page.count(kConfirmation) == 0) return;
+    ASSERT_TRUE(page.type(kConfirmation, password));
+    ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kConfirmation).dump() +
+                           ").value === " + Json(password).dump()));
   }
 
   bool toast_shows(const std::string& text) {
@@ -320,6 +329,287 @@ TEST_F(Workflow, ThemeToggleAndLayoutAtTwoWidths) {
   h.pump(400ms);
   EXPECT_EQ(layout_metrics(h), Json({36, 46, 16, 20, 20}));
   EXPECT_TRUE(h.snapshot(shots / "light-800x700.png"));
+  ASSERT_TRUE(h.resize(400, 600));
+}
+
+// Whether `password` opens the container at `sealed` and gives back `original`.
+bool opens_with(const fs::path& sealed, const std::string& password, const Bytes& original) {
+  const Bytes container = read_file(sealed);
+  const auto plain = decrypt_data(container, normalize_key(password));
+  return plain && *plain == original;
+}
+
+// Real key presses at a machine's pace (all sent before the app handles the first) and
+// at a brisk typist's, Tab to the confirmation (past the show/hide toggle), then a click
+// on the submit button straight after the last key: the click reaches the page before
+// most keys do. The page must still hand the host every character, and the keys must
+// not end up anywhere else.
+TEST_F(Workflow, TypedPasswordReachesTheHostWhole) {
+  constexpr char kTyped[] = "s3cret Pw#42";
+  for (const auto gap : {0ms, 40ms}) {
+    SCOPED_TRACE("gap between keys: " + std::to_string(gap.count()) + " ms");
+    ASSERT_TRUE(h.reload_page());
+    TempDir run;
+    write_png(run / "cat.png");
+    fs::create_directory(run / "sealed");
+    pick_files({run / "cat.png"});
+    pick_folder(run / "sealed");
+    const auto password_at = h.screen_point_of(kPassword);
+    const auto submit_at = h.screen_point_of(kSubmit);
+    ASSERT_TRUE(password_at && submit_at);
+
+    Pointer pointer(h);
+    Keyboard keyboard(h);
+    const auto click_now = [&](ScreenPoint at) {
+      pointer.move_to(at, 0ms);
+      pointer.press(0ms);
+      pointer.release(0ms);
+    };
+    // The order in which the page saw the input, shown when the scenario fails.
+    ASSERT_TRUE(h.eval_js(R"JS(
+      const start = performance.now();
+      window.__e2eInput = [];
+      for (const type of ['keydown', 'mousedown', 'click', 'focusin'])
+        document.addEventListener(type, (e) => window.__e2eInput.push(
+            `${Math.round(performance.now() - start)} ${type} ${e.key ?? ''} ${e.target.tagName}`), true);
+      return null;)JS")
+                    .ok);
+    pointer.click(*password_at);
+    ASSERT_TRUE(h.wait_for("document.activeElement?.type === 'password'"));
+    ASSERT_TRUE(keyboard.type(kTyped, gap));
+    ASSERT_TRUE(keyboard.press(XK_Tab));
+    ASSERT_TRUE(keyboard.press(XK_Tab));
+    ASSERT_TRUE(keyboard.type(kTyped, gap));
+    click_now(*submit_at);
+
+    ASSERT_TRUE(h.wait_for(
+        "document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s))
+        << h.eval_js("return [...document.querySelectorAll('.form-section input, .error-text')]"
+                     ".map((e) => e.value ?? e.textContent);")
+               .value
+        << h.eval_js("return window.__e2eInput;").value;
+    EXPECT_EQ(row_outcomes(), Json({"success"}));
+    h.pump(500ms);  // a stray key on the submit button would start a second batch by now
+    EXPECT_EQ(names_in(run / "sealed"), (std::set<std::string>{"cat.enc"}));
+    EXPECT_TRUE(opens_with(run / "sealed" / "cat.enc", kTyped, read_file(run / "cat.png")));
+    // The estimator runs in its worker, loaded from the app's own scheme.
+    EXPECT_TRUE(h.wait_for("document.querySelector('.strength-label') !== null", 20s));
+  }
+}
+
+TEST_F(Workflow, ConfirmationMustMatchAndEnterSubmits) {
+  write_png(dir / "cat.png");
+  fs::create_directory(dir / "sealed");
+  pick_files({dir / "cat.png"});
+  pick_folder(dir / "sealed");
+  Keyboard keyboard(h);
+
+  // Each field is clicked once the keys before have landed: a click may overtake keys.
+  ASSERT_TRUE(page.click(kPassword));
+  ASSERT_TRUE(keyboard.type("abc123"));
+  ASSERT_TRUE(h.wait_for("document.activeElement?.value === 'abc123'"));
+  ASSERT_TRUE(page.click(kConfirmation));
+  ASSERT_TRUE(keyboard.type("abc124"));
+  ASSERT_TRUE(h.wait_for("document.activeElement?.value === 'abc124'"));
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.error-text') !== null"));
+  EXPECT_EQ(page.texts(".error-text"), Json({" 两次输入的密码不一致"}));
+  EXPECT_EQ(h.eval_js("return document.activeElement?.placeholder ?? null;").value, "请再次输入密码");
+  h.pump(300ms);
+  EXPECT_EQ(page.count(kResultRows), 0);
+  EXPECT_TRUE(names_in(dir / "sealed").empty());
+
+  // Mended with Backspace (which clears the error), then sent with Enter.
+  ASSERT_TRUE(keyboard.press(XK_BackSpace));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.error-text') === null"));
+  ASSERT_TRUE(keyboard.type("3"));
+  ASSERT_TRUE(keyboard.press(XK_Return));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s));
+  EXPECT_EQ(row_outcomes(), Json({"success"}));
+  EXPECT_TRUE(opens_with(dir / "sealed" / "cat.enc", "abc123", read_file(dir / "cat.png")));
+
+  // Enter in the password field of decrypt mode, which has no confirmation.
+  fs::create_directory(dir / "restored");
+  ASSERT_TRUE(page.click(kDecryptTab));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
+  EXPECT_EQ(page.count(kConfirmation), 0);
+  pick_files({dir / "sealed" / "cat.enc"});
+  pick_folder(dir / "restored");
+  ASSERT_TRUE(page.click(kPassword));
+  ASSERT_TRUE(h.wait_for("document.activeElement?.type === 'password'"));
+  ASSERT_TRUE(keyboard.press(XK_Return));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s));
+  EXPECT_EQ(row_outcomes(), Json({"success"}));
+  EXPECT_EQ(read_file(dir / "restored" / "cat.png"), read_file(dir / "cat.png"));
+}
+
+// The pointer rests on "取消" as the batch ends, and the click that follows lands
+// where the cancel button was: no new batch may start.
+TEST_F(Workflow, LateClickOnCancelStartsNothing) {
+  write_file(dir / "big.mp4", {});
+  fs::resize_file(dir / "big.mp4", 300u << 20);
+  fs::create_directory(dir / "sealed");
+  pick_files({dir / "big.mp4"});
+  pick_folder(dir / "sealed");
+  type_password("pw");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') !== null"));
+  const auto cancel_at = h.screen_point_of(kCancel);
+  ASSERT_TRUE(cancel_at);
+  Pointer pointer(h);
+  pointer.glide_to(*cancel_at);
+  ASSERT_EQ(page.count(".progress-section"), 1) << "the batch ended before the pointer came";
+
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 60s));
+  ASSERT_TRUE(h.eval_js("window.__e2eProgressSeen = false; return null;").ok);
+  pointer.press();
+  pointer.release();
+  h.pump(1s);
+  EXPECT_EQ(h.eval_js("return window.__e2eProgressSeen;").value, false);
+  EXPECT_EQ(page.count(".submit-btn.ant-btn-loading"), 0);
+  EXPECT_EQ(names_in(dir / "sealed"), (std::set<std::string>{"big.enc"}));
+
+  // Once the pointer has left, the submit button has the whole row again.
+  page.park_pointer();
+  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') === null"));
+}
+
+// What the layout must keep, as a list of faults (empty when whole): every form group
+// whole inside the form's scroll area or hidden there, none squeezed; no other scroll
+// area but the two lists; the header, the tabs and the bottom section inside the card;
+// the submit button shown; at least two whole rows of results, the rest scrolling.
+constexpr char kLayoutFaults[] = R"JS(
+  // Measured after a rendering step, as a user sees it: the page's size observers have run.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const faults = [];
+  const box = (e) => e.getBoundingClientRect();
+  const within = (r, outer) => r.top >= outer.top - 0.5 && r.bottom <= outer.bottom + 0.5;
+  const area = document.querySelector('.form-section');
+  const view = box(area);
+  let hidden = 0;
+  for (const group of area.querySelectorAll(':scope > .form-group')) {
+    const name = group.querySelector('.label')?.textContent;
+    const whole = within(box(group), view);
+    const cutOff = group.classList.contains('cut-off') && getComputedStyle(group).opacity === '0';
+    if (cutOff) hidden += 1;
+    if (!whole && !cutOff) faults.push(name + ' cut');
+    if (whole && cutOff) faults.push(name + ' hidden though whole');
+    if (group.scrollHeight > group.clientHeight + 1) faults.push(name + ' squeezed');
+  }
+  if (hidden > 0 && area.scrollHeight <= area.clientHeight) faults.push('hidden fields, no scrolling');
+  for (const e of document.querySelectorAll('.app-container *')) {
+    const overflow = getComputedStyle(e).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && e.scrollHeight > e.clientHeight + 1 &&
+        !e.matches('.form-section, .file-list, .results-list'))
+      faults.push('another scroll area: ' + e.className);
+  }
+  const card = box(document.querySelector('.main-card'));
+  for (const part of ['.header', '.mode-tabs', '.bottom-section'])
+    if (!within(box(document.querySelector(part)), card)) faults.push(part + ' outside the card');
+  const submit = document.querySelector('.submit-btn');
+  const s = box(submit);
+  if (!submit.contains(document.elementFromPoint(s.left + s.width / 2, s.top + s.height / 2)))
+    faults.push('submit button covered');
+  if (s.bottom > innerHeight) faults.push('submit button below the window');
+  const list = document.querySelector('.results-list');
+  if (list) {
+    const rows = [...list.querySelectorAll('.ant-list-item')];
+    const shown = rows.filter((row) => within(box(row), box(list))).length;
+    if (shown < Math.min(2, rows.length)) faults.push('result rows shown: ' + shown);
+    if (shown < rows.length && list.scrollHeight <= list.clientHeight) faults.push('results do not scroll');
+  }
+  return faults;
+)JS";
+
+TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
+  const fs::path shots = fs::path(SEALDROP_E2E_OUTPUT_DIR) / "snapshots";
+  fs::create_directories(shots);
+  // 200 inputs; the first is large, so that a batch over them runs for a while.
+  write_png(dir / "cat.png");
+  std::vector<fs::path> many{dir / "a-large-video.mp4"};
+  write_file(many.front(), {});
+  fs::resize_file(many.front(), 256u << 20);
+  for (int i = 1; i < 200; ++i) {
+    many.push_back(dir / ("photo-" + std::to_string(1000 + i) + ".png"));
+    fs::copy_file(dir / "cat.png", many.back());
+  }
+
+  const auto check = [&](const std::string& state) {
+    h.pump(400ms);  // visibility updates and their fade
+    const JsResult faults = h.eval_js(kLayoutFaults);
+    ASSERT_TRUE(faults.ok) << faults.value;
+    EXPECT_EQ(faults.value, Json::array()) << state;
+  };
+  const auto shoot = [&](const std::string& name) {
+    // A toast may cover the theme toggle at 400 px; it closes after 3 s.
+    ASSERT_TRUE(h.wait_for("document.querySelector('.ant-message-notice') === null"));
+    page.park_pointer();
+    h.pump(400ms);
+    EXPECT_TRUE(h.snapshot(shots / ("light-" + name + ".png")));
+    ASSERT_TRUE(page.click(kThemeToggle));
+    ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') !== null"));
+    page.park_pointer();
+    h.pump(400ms);
+    check(name + ", dark");
+    EXPECT_TRUE(h.snapshot(shots / ("dark-" + name + ".png")));
+    ASSERT_TRUE(page.click(kThemeToggle));
+    ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') === null"));
+  };
+  const auto rows_are = [&](int count) {
+    return h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === " +
+                          std::to_string(count) + " && !document.querySelector('.progress-section')",
+                      120s);
+  };
+
+  for (const auto& [width, height] : {std::pair{400, 600}, std::pair{800, 700}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(h.reload_page());
+    ASSERT_TRUE(h.resize(width, height));
+    const fs::path sealed = dir / ("sealed-" + size);
+    const fs::path restored = dir / ("restored-" + size);
+    fs::create_directory(sealed);
+    fs::create_directory(restored);
+
+    check("empty form");
+    pick_files({dir / "cat.png"});
+    pick_folder(sealed);
+    type_password("correct horse 42");
+    check("one file");
+    ASSERT_TRUE(page.click(kSubmit));
+    ASSERT_TRUE(rows_are(1));
+    check("one result");
+    shoot(size + "-one-result");
+
+    pick_files(many);
+    check("200 files");
+    ASSERT_TRUE(page.click(kSubmit));
+    ASSERT_TRUE(rows_are(200));
+    check("200 results");
+    shoot(size + "-many-results");
+
+    // A second batch over the same files: its progress above the first one's results.
+    ASSERT_TRUE(page.click(kSubmit));
+    ASSERT_TRUE(h.wait_for("document.querySelector('.progress-section') !== null", 30s));
+    check("running over 200 results");
+    EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
+    ASSERT_TRUE(h.wait_for("!document.querySelector('.progress-section')", 120s));
+
+    ASSERT_TRUE(page.click(kDecryptTab));
+    ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
+    check("decrypt, empty");
+    std::vector<fs::path> containers;
+    for (const fs::path& input : many) containers.push_back(sealed / (input.stem().string() + ".enc"));
+    pick_files(containers);
+    pick_folder(restored);
+    ASSERT_TRUE(page.click(kSubmit));
+    ASSERT_TRUE(rows_are(200));
+    check("decrypt, 200 results");
+    shoot(size + "-decrypt-results");
+  }
   ASSERT_TRUE(h.resize(400, 600));
 }
 

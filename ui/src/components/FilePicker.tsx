@@ -15,7 +15,7 @@ interface FilePickerProps {
 export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerProps) {
   const dragClass = dragActive ? ' drag-active' : '';
   return (
-    <Flex vertical gap="small">
+    <Flex vertical gap="small" className="form-group">
       <FieldLabel>选择文件</FieldLabel>
       {files.length === 0 ? (
         <Button className={`drop-zone${dragClass}`} icon={<InboxOutlined />} onClick={onPick}>

@@ -14,7 +14,7 @@ interface OutputFolderFieldProps {
 
 export function OutputFolderField({ folder, error, onPick, inputRef }: OutputFolderFieldProps) {
   return (
-    <Flex vertical gap="small">
+    <Flex vertical gap="small" className="form-group">
       <FieldLabel>输出文件夹</FieldLabel>
       <Input
         ref={inputRef}

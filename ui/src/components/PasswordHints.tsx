@@ -1,15 +1,17 @@
 import { WarningOutlined } from '@ant-design/icons';
 import { Flex, Typography } from 'antd';
-import { utf8Length } from '../password';
+import { keyCharacters, utf8Length } from '../password';
 import { KEY_SOURCE_BYTES } from '../settings';
-import { STRENGTH_LEVELS, useStrengthEstimator } from '../strength';
+import { STRENGTH_LEVELS, useStrength } from '../strength';
 
 const TOO_LONG = `密码超过 ${KEY_SOURCE_BYTES} 字节，只有前 ${KEY_SOURCE_BYTES} 字节参与生成密钥`;
 
-/** Advice under a new password: its strength, and whether part of it is ignored. Never blocks. */
+/**
+ * Advice under a new password: the strength of what forms the key, and whether
+ * part of the password is ignored. Never blocks.
+ */
 export function PasswordHints({ password }: { password: string }) {
-  const estimate = useStrengthEstimator(password !== '');
-  const score = password !== '' && estimate ? estimate(password) : null;
+  const score = useStrength(keyCharacters(password));
   const level = score === null ? null : STRENGTH_LEVELS[score];
   const tooLong = utf8Length(password) > KEY_SOURCE_BYTES;
   if (!level && !tooLong) return null;

@@ -6,9 +6,11 @@ interface ProgressAreaProps {
   progress: ProgressPayload;
   /** Bytes, speed and time left, once the batch has reported bytes. */
   bytesLine: string | null;
+  /** The bytes done in per cent, once the batch has reported bytes; the bar follows it. */
+  bytePercent: number | null;
 }
 
-export function ProgressArea({ progress, bytesLine }: ProgressAreaProps) {
+export function ProgressArea({ progress, bytesLine, bytePercent }: ProgressAreaProps) {
   return (
     <div className="progress-section">
       <Flex justify="space-between" align="center">
@@ -23,7 +25,7 @@ export function ProgressArea({ progress, bytesLine }: ProgressAreaProps) {
         </Typography.Text>
       )}
       <Progress
-        percent={percentOf(progress)}
+        percent={bytePercent ?? percentOf(progress)}
         status="active"
         showInfo={false}
         strokeColor="#e94560"

@@ -1,7 +1,7 @@
 import { CheckCircleOutlined, CloseCircleOutlined, FolderOutlined } from '@ant-design/icons';
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
 import { revealItemInDir, type BatchResult, type FileResult } from '../host';
-import { fileNameOf } from '../paths';
+import { fileNameOf, renamedOutput } from '../paths';
 
 function reveal(path: string) {
   revealItemInDir(path).catch(() => {});
@@ -9,10 +9,15 @@ function reveal(path: string) {
 
 function ResultRow({ result }: { result: FileResult }) {
   const { success, output_path, message } = result;
+  const inputName = fileNameOf(result.input_path);
+  // An output numbered to keep an earlier one of the batch shows its real name.
+  const renamed = success ? renamedOutput(result.input_path, output_path) : null;
+  const shown = renamed === null ? inputName : `${inputName} → ${renamed}`;
   return (
     <List.Item className={success ? 'result-success' : 'result-error'}>
-      <Typography.Text className="result-file" ellipsis>
-        {fileNameOf(result.input_path)}
+      <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
+        {inputName}
+        {renamed !== null && <span className="result-output">{` → ${renamed}`}</span>}
       </Typography.Text>
       <Space>
         {success && output_path !== '' && (

@@ -1,4 +1,5 @@
 import { Button, Flex } from 'antd';
+import { useState } from 'react';
 import { MODES, ModeIcon, type Mode } from '../modes';
 
 interface SubmitButtonProps {
@@ -10,8 +11,18 @@ interface SubmitButtonProps {
   cancelling: boolean;
 }
 
-/** The submit button, full width; while a batch runs it shares the row with a cancel button. */
+/**
+ * The submit button, full width; while a batch runs it shares the row with a
+ * cancel button. When the batch ends with the pointer on the cancel button,
+ * that button stays, inert, until the pointer leaves it: were the submit button
+ * to grow under the pointer at once, a click aimed at "取消" would start a new
+ * batch.
+ */
 export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: SubmitButtonProps) {
+  const [pointerOnCancel, setPointerOnCancel] = useState(false);
+  const showCancel = busy || pointerOnCancel;
+  const cancelActive = busy && !cancelling;
+
   return (
     <Flex gap="small" className="submit-row">
       <Button
@@ -21,21 +32,31 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
         className="submit-btn"
         icon={<ModeIcon mode={mode} />}
         loading={busy}
+        // The focus stays in the field being typed in: keys still on their way land there.
+        onMouseDown={(event) => event.preventDefault()}
         onClick={onSubmit}
       >
         {busy ? '处理中...' : MODES[mode].submitText}
       </Button>
-      {busy && (
-        <Button
-          size="large"
-          className="cancel-btn"
-          autoInsertSpace={false}
-          loading={cancelling}
-          disabled={cancelling}
-          onClick={onCancel}
+      {showCancel && (
+        // The slot, not the button, follows the pointer: a disabled button may get no pointer events.
+        <div
+          className="cancel-slot"
+          onPointerEnter={() => setPointerOnCancel(true)}
+          onPointerMove={() => setPointerOnCancel(true)}
+          onPointerLeave={() => setPointerOnCancel(false)}
         >
-          取消
-        </Button>
+          <Button
+            size="large"
+            className="cancel-btn"
+            autoInsertSpace={false}
+            loading={busy && cancelling}
+            disabled={!cancelActive}
+            onClick={cancelActive ? onCancel : undefined}
+          >
+            取消
+          </Button>
+        </div>
       )}
     </Flex>
   );

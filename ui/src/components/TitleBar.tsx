@@ -5,6 +5,7 @@ import {
   MoonOutlined,
   SunOutlined,
 } from '@ant-design/icons';
+import type { MouseEvent } from 'react';
 import {
   closeWindow,
   isMaximized,
@@ -15,6 +16,12 @@ import {
 
 // Window operations that fail are not reported: the window simply stays as it is.
 const ignoreFailure = () => {};
+
+// A press that starts no drag must not start a text selection either: dragged
+// from the title text into the card, it would select the text there.
+function keepSelection(event: MouseEvent) {
+  if (event.button === 0 && !(event.target as Element).closest('button')) event.preventDefault();
+}
 
 async function toggleMaximized(): Promise<void> {
   if (await isMaximized()) await unmaximizeWindow();
@@ -33,7 +40,7 @@ interface TitleBarProps {
  */
 export function TitleBar({ isDark, onThemeChange }: TitleBarProps) {
   return (
-    <div className="titlebar" data-sealdrop-drag-region>
+    <div className="titlebar" data-sealdrop-drag-region onMouseDown={keepSelection}>
       <div className="titlebar-left" data-sealdrop-drag-region>
         <AppstoreOutlined className="titlebar-icon" />
         <span className="titlebar-title">Norvane文件加密工具</span>
