@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -130,11 +131,15 @@ JsResult Harness::eval_js(const std::string& body, std::chrono::milliseconds tim
   struct Pending {
     bool done = false;
     JsResult result;
-  } pending;
+  };
+  // Shared with the callback, which may still arrive after a time-out has returned.
+  auto pending = std::make_shared<Pending>();
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* async, gpointer data) {
-        auto& p = *static_cast<Pending*>(data);
+        const std::unique_ptr<std::shared_ptr<Pending>> owner(
+            static_cast<std::shared_ptr<Pending>*>(data));
+        Pending& p = **owner;
         p.done = true;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
@@ -155,13 +160,9 @@ JsResult Harness::eval_js(const std::string& body, std::chrono::milliseconds tim
         else
           p.result = {false, "unexpected script result"};
       },
-      &pending);
-  if (!pump_until([&] { return pending.done; }, timeout)) {
-    // The callback still refers to `pending`: let it arrive before returning.
-    pump_until([&] { return pending.done; }, 5s);
-    return {false, "timed out"};
-  }
-  return pending.result;
+      new std::shared_ptr<Pending>(pending));
+  if (!pump_until([&] { return pending->done; }, timeout)) return {false, "timed out"};
+  return pending->result;
 }
 
 JsResult Harness::invoke(const std::string& command, const Json& args) {

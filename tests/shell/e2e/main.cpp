@@ -1,4 +1,6 @@
-// Entry of the end-to-end test program: one app under one Xvfb for every scenario.
+// Entry of the end-to-end test programs: one app under one Xvfb for every scenario. The
+// window-manager program (SEALDROP_E2E_WINDOW_MANAGER) also runs openbox in that display
+// and uses the real file dialogs.
 #include <gtest/gtest.h>
 
 #include "e2e/harness.hpp"
@@ -12,6 +14,9 @@ class HarnessEnvironment final : public testing::Environment {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+#ifdef SEALDROP_E2E_WINDOW_MANAGER
+  sealdrop::e2e::set_harness_options({.window_manager = true, .native_dialogs = true});
+#endif
   testing::AddGlobalTestEnvironment(new HarnessEnvironment);
   return RUN_ALL_TESTS();
 }
