@@ -86,10 +86,22 @@ class Workflow : public testing::Test {
                     .ok);
   }
 
+  // Scrolls the form as a user would until the control at `selector` can be clicked: after a
+  // batch the form may be scrolled down, with the group above it hidden while it is cut.
+  void bring_into_view(const std::string& selector) {
+    const std::string target = "document.querySelector(" + Json(selector).dump() + ")";
+    ASSERT_TRUE(h.eval_js(target + "?.scrollIntoView({ block: 'nearest' }); return null;").ok);
+    ASSERT_TRUE(h.wait_for("(() => { const e = " + target +
+                           "; if (!e) return false; const r = e.getBoundingClientRect();"
+                           " const hit = document.elementFromPoint(r.left + r.width / 2,"
+                           " r.top + r.height / 2); return !!hit && e.contains(hit); })()"));
+  }
+
   void pick_files(const std::vector<fs::path>& paths) {
     Json answer = Json::array();
     for (const auto& path : paths) answer.push_back(path.string());
     h.queue_dialog_answer(answer);
+    bring_into_view(kFilesButton);
     ASSERT_TRUE(page.click(kFilesButton));
     ASSERT_TRUE(h.wait_for("document.querySelectorAll('.file-list .file-item').length === " +
                            std::to_string(paths.size())));
@@ -97,6 +109,7 @@ class Workflow : public testing::Test {
 
   void pick_folder(const fs::path& folder) {
     h.queue_dialog_answer(folder.string());
+    bring_into_view(kFolderButton);
     ASSERT_TRUE(page.click(kFolderButton));
     ASSERT_TRUE(h.wait_for("document.querySelector('.form-section input[readonly]')?.value === " +
                            Json(folder.string()).dump()));
@@ -382,10 +395,11 @@ TEST_F(Workflow, TypedPasswordReachesTheHostWhole) {
     ASSERT_TRUE(keyboard.type(kTyped, gap));
     click_now(*submit_at);
 
-    ASSERT_TRUE(h.wait_for(
-        "document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s))
-        << h.eval_js("return [...document.querySelectorAll('.form-section input, .error-text')]"
-                     ".map((e) => e.value ?? e.textContent);")
+    ASSERT_TRUE(
+        h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s))
+        << h.eval_js(
+                "return [...document.querySelectorAll('.form-section input, .error-text')]"
+                ".map((e) => e.value ?? e.textContent);")
                .value
         << h.eval_js("return window.__e2eInput;").value;
     EXPECT_EQ(row_outcomes(), Json({"success"}));
@@ -414,7 +428,8 @@ TEST_F(Workflow, ConfirmationMustMatchAndEnterSubmits) {
   ASSERT_TRUE(page.click(kSubmit));
   ASSERT_TRUE(h.wait_for("document.querySelector('.error-text') !== null"));
   EXPECT_EQ(page.texts(".error-text"), Json({" 两次输入的密码不一致"}));
-  EXPECT_EQ(h.eval_js("return document.activeElement?.placeholder ?? null;").value, "请再次输入密码");
+  EXPECT_EQ(h.eval_js("return document.activeElement?.placeholder ?? null;").value,
+            "请再次输入密码");
   h.pump(300ms);
   EXPECT_EQ(page.count(kResultRows), 0);
   EXPECT_TRUE(names_in(dir / "sealed").empty());
@@ -560,7 +575,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
   };
   const auto rows_are = [&](int count) {
     return h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === " +
-                          std::to_string(count) + " && !document.querySelector('.progress-section')",
+                          std::to_string(count) +
+                          " && !document.querySelector('.progress-section')",
                       120s);
   };
 
@@ -602,7 +618,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
     check("decrypt, empty");
     std::vector<fs::path> containers;
-    for (const fs::path& input : many) containers.push_back(sealed / (input.stem().string() + ".enc"));
+    for (const fs::path& input : many)
+      containers.push_back(sealed / (input.stem().string() + ".enc"));
     pick_files(containers);
     pick_folder(restored);
     ASSERT_TRUE(page.click(kSubmit));
