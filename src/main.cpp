@@ -24,7 +24,7 @@ int answer(const sealdrop::CommandLine& command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const sealdrop::CommandLine command_line = sealdrop::parse_command_line(argc, argv);
+  sealdrop::CommandLine command_line = sealdrop::parse_command_line(argc, argv);
   if (!std::holds_alternative<sealdrop::RunWindow>(command_line)) return answer(command_line);
-  sealdrop::run();
+  sealdrop::run(std::get<sealdrop::RunWindow>(command_line).files);
 }

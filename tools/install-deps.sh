@@ -22,6 +22,9 @@ packages=(
   libx11-dev libxtst-dev
   # window-manager end-to-end tests: maximise and edge resizing need a real window manager
   openbox
+  # one window per session: the single-instance test runs under its own session bus
+  # (dbus-run-session)
+  dbus
   # headless runs, fonts for the Chinese texts, image tools
   xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
   # artwork: tools/make-art.py draws with Pillow; tests/art checks the .desktop file

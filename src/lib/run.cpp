@@ -66,8 +66,9 @@ std::expected<shell::AppSettings, std::string> build_settings_on_thread() {
   return std::move(*job.settings);
 }
 
-void run() {
+void run(std::vector<std::string> files) {
   shell::Builder builder = make_builder();
+  builder.files(std::move(files));
   auto settings = build_settings_on_thread();
   if (!settings) fatal(settings.error());
   auto app = std::move(builder).build(std::move(*settings));

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "shell/app.hpp"
 
@@ -17,7 +18,8 @@ shell::Builder make_builder();
 // building the record fails on it.
 std::expected<shell::AppSettings, std::string> build_settings_on_thread();
 
-// Called once by the process entry on the main thread; ends the process.
-[[noreturn]] void run();
+// Called once by the process entry on the main thread, with the files the program was
+// given; ends the process.
+[[noreturn]] void run(std::vector<std::string> files);
 
 }  // namespace sealdrop

@@ -27,7 +27,8 @@ class Application {
   ~Application();
 
   // Runs the event loop on the main thread until the last window is closed, then ends the
-  // process with the loop's exit code.
+  // process with the loop's exit code. Ends it with 0 at once when the files went to the
+  // instance already running.
   [[noreturn]] void run();
 
   // Delivers the payload to every listener of the event, in emission order. Any thread.
@@ -43,13 +44,19 @@ class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);
   Builder& handler(InvocationHandler handler);
+  // Files the program was started with (made absolute against the working directory).
+  Builder& files(std::vector<std::string> paths);
   // Starts the platform, creates every window whose `create` flag is set and starts
-  // loading their pages. Call on the main thread, once.
+  // loading their pages; the files wait for the page (shell/opened_files.hpp). When another
+  // instance of the program already runs in the user's session, hands the files to it
+  // instead (or, with none, asks it to raise its window) and creates nothing: `run` then
+  // ends the process at once with 0. Call on the main thread, once.
   std::expected<Application, std::string> build(AppSettings settings) &&;
 
  private:
   std::vector<std::unique_ptr<Service>> services_;
   InvocationHandler handler_;
+  std::vector<std::string> files_;
 };
 
 // The platform's own services, with their built-in settings.

@@ -61,7 +61,10 @@ struct WindowIcon {
 struct AppSettings {
   std::string product_name;
   std::string version;
-  std::string identifier;  // reverse-domain
+  std::string identifier;  // reverse-domain; also the name the running instance holds
+  // One running instance per user session: a later launch hands its files to it and ends.
+  // Off, every launch runs on its own (as with no session bus).
+  bool single_instance = true;
   std::vector<WindowSettings> windows;
   std::optional<WindowIcon> window_icon;
   std::optional<std::string> content_security_policy;

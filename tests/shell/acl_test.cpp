@@ -75,7 +75,7 @@ std::set<std::string> expected_operations() {
         "resolve_directory"}},
       {"app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
-        "shell_version"}},
+        "shell_version", "take_opened_files"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
@@ -91,10 +91,10 @@ std::set<std::string> expected_operations() {
   return names;
 }
 
-TEST(PermissionList, HoldsExactlyTheHundredEntriesForMain) {
+TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
   const shell::PermissionList list = make_permission_list();
   const std::set<std::string> expected = expected_operations();
-  ASSERT_EQ(expected.size(), 100u);
+  ASSERT_EQ(expected.size(), 101u);
 
   std::set<std::string> listed;
   for (const shell::Permission& entry : list.entries) {
@@ -102,7 +102,7 @@ TEST(PermissionList, HoldsExactlyTheHundredEntriesForMain) {
     EXPECT_EQ(entry.windows, std::vector<std::string>{"main"}) << entry.operation;
     EXPECT_TRUE(entry.local_only) << entry.operation;
   }
-  EXPECT_EQ(list.entries.size(), 100u);
+  EXPECT_EQ(list.entries.size(), 101u);
   EXPECT_EQ(listed, expected);
   for (const std::string& operation : expected)
     EXPECT_TRUE(list.check("main", operation, true)) << operation;

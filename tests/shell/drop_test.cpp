@@ -1,4 +1,4 @@
-// Dropped files: decoding the platform's URI list, sorting what the paths name.
+// Dropped and opened files: decoding the platform's URI list, sorting what the paths name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "shell/drop.hpp"
+#include "shell/opened_files.hpp"
 #include "shell/gtk/drop_target.hpp"
 
 namespace sealdrop::shell {
@@ -71,6 +72,16 @@ TEST_F(SortDropped, FilesAndFoldersApartInOrder) {
   EXPECT_EQ(drop_payload(sorted).dump(),
             Json({{"paths", sorted.files}, {"folders", sorted.folders}}).dump());
   EXPECT_EQ(drop_payload({}).dump(), R"({"paths":[],"folders":[]})");
+}
+
+// A launch's names: the same sorting, and a count of the ones that name nothing (a pipe or
+// a device is left out without counting).
+TEST_F(SortDropped, OpenedFilesCountTheMissing) {
+  const Paths opened = {at("missing"), at("a.png"),        at("dangling"), at("folder"),
+                        at("pipe"),    at("a.png/under"), "/dev/null"};
+  EXPECT_EQ(opened_files_payload(opened).dump(),
+            Json({{"paths", {at("a.png")}}, {"folders", {at("folder")}}, {"missing", 3}}).dump());
+  EXPECT_EQ(opened_files_payload({}).dump(), R"({"paths":[],"folders":[],"missing":0})");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The byte line, the cancel button, dropped files and the password hints.
+// The byte line, the cancel button, dropped files, files a launch hands over and the
+// password hints.
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BatchResult, DropPayload } from './host';
+import type { BatchResult, DropPayload, OpenedFiles } from './host';
 import { fileNameOf, stemOf } from './paths';
 import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
@@ -309,6 +310,74 @@ describe('dropped files', () => {
     await startBatch(user);
     act(() => emit('drag-enter', null));
     expect(fileList()).not.toHaveClass('drag-active');
+  });
+});
+
+describe('files a launch hands over', () => {
+  const launch = (opened: OpenedFiles) => act(() => emit('files-opened', opened));
+  const selectedTab = () =>
+    screen.getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')
+      ?.textContent;
+
+  it('show the command line\'s files once the page listens, in the mode their names pick', async () => {
+    host.takeOpenedFiles.mockResolvedValueOnce([
+      { paths: ['/d/a.enc', '/d/猫 b.ENC'], folders: [], missing: 2 },
+    ]);
+    await renderPage();
+    await waitFor(() => expect(fileNames()).toEqual(['a.enc', '猫 b.ENC']));
+    expect(selectedTab()).toMatch(/解密/);
+    expect(await screen.findByText('2 个文件不存在，已忽略')).toBeInTheDocument();
+    // Asked only with the listener in place, or a launch in between would be lost.
+    const listened = host.listenOpened.mock.invocationCallOrder[0];
+    expect(host.takeOpenedFiles.mock.invocationCallOrder[0]).toBeGreaterThan(listened);
+    expect(host.takeOpenedFiles).toHaveBeenCalledTimes(2); // strict mode mounts twice
+  });
+
+  it.each<[string, OpenedFiles, string[], RegExp, string[]]>([
+    ['all containers', { paths: ['/d/a.enc', '/d/b.Enc'], folders: [], missing: 0 }, ['a.enc', 'b.Enc'], /解密/, []],
+    ['a mix', { paths: ['/d/a.enc', '/d/b.jpg'], folders: [], missing: 0 }, ['a.enc', 'b.jpg'], /加密/, []],
+    ['some missing', { paths: ['/d/b.jpg'], folders: [], missing: 1 }, ['b.jpg'], /加密/, ['1 个文件不存在，已忽略']],
+    ['a folder', { paths: ['/d/a.enc'], folders: ['/d/photos'], missing: 0 }, ['kept.enc'], /解密/, ['暂不支持文件夹']],
+    ['only missing ones', { paths: [], folders: [], missing: 3 }, ['kept.enc'], /解密/, ['3 个文件不存在，已忽略']],
+  ])('from a later launch, holding %s, replace the selection as the dialog would', async (_case, opened, shown, tab, warnings) => {
+    const { user } = await renderPage();
+    await user.click(screen.getByRole('tab', { name: /解密/ }));
+    await pickFiles(user, ['/k/kept.enc']);
+
+    launch(opened);
+    expect(fileNames()).toEqual(shown);
+    expect(selectedTab()).toMatch(tab);
+    for (const warning of warnings) expect(await screen.findByText(warning)).toBeInTheDocument();
+    expect(warningToasts()).toEqual(warnings);
+  });
+
+  it('switching mode clears the results, as a mode switch does', async () => {
+    const { user } = await renderPage();
+    await fillForm(user, ['/home/u/a.jpg']);
+    host.batchEncryptFiles.mockResolvedValueOnce(batch([['/home/u/a.jpg', true]]));
+    await user.click(submitButton());
+    await screen.findByText('处理结果');
+
+    launch({ paths: ['/home/u/out/a.enc'], folders: [], missing: 0 });
+    expect(selectedTab()).toMatch(/解密/);
+    expect(fileNames()).toEqual(['a.enc']);
+    expect(screen.queryByText('处理结果')).toBeNull();
+  });
+
+  it('are refused while a batch runs, leaving it and its results alone', async () => {
+    const { user } = await renderPage();
+    await fillForm(user, ['/home/u/a.jpg']);
+    const running = await startBatch(user);
+
+    launch({ paths: ['/d/b.enc'], folders: [], missing: 0 });
+    expect(await screen.findByText('正在处理，请稍后再试')).toBeInTheDocument();
+    expect(fileNames()).toEqual(['a.jpg']);
+    expect(selectedTab()).toMatch(/加密/);
+
+    await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
+    expect(await screen.findByText('处理结果')).toBeInTheDocument();
+    expect(resultRows('success')).toHaveLength(1);
+    expect(fileNames()).toEqual(['a.jpg']);
   });
 });
 

@@ -11,7 +11,7 @@ import { ProgressArea } from './components/ProgressArea';
 import { ResultArea } from './components/ResultArea';
 import { SubmitButton } from './components/SubmitButton';
 import { TitleBar } from './components/TitleBar';
-import { sortDrop } from './drop';
+import { sortOffer, type FileOffer } from './fileOffer';
 import {
   cancelBatches,
   errorText,
@@ -19,12 +19,16 @@ import {
   openFolderDialog,
   type BatchResult,
   type BytesPayload,
-  type DropPayload,
   type ProgressPayload,
 } from './host';
 import { keysSettled, useKeyWatch } from './keySettle';
 import { MODES, type Mode } from './modes';
-import { useBytesEvents, useDragEvents, useProgressEvents } from './useHostEvents';
+import {
+  useBytesEvents,
+  useDragEvents,
+  useOpenedFiles,
+  useProgressEvents,
+} from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
 
 interface MainScreenProps {
@@ -81,15 +85,13 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   }, []);
   useBytesEvents(trackBytes);
 
-  const takeDrop = (payload: DropPayload) => {
-    if (busyRef.current) return;
-    const outcome = sortDrop(payload, mode);
-    if (outcome === null) return;
-    if ('warning' in outcome) {
-      toast.warning(outcome.warning);
-      return;
-    }
-    setSelectedFiles(outcome.files);
+  // Every way files reach the page (dialog, drop, a launch of the program) ends here.
+  const takeFiles = (offer: FileOffer) => {
+    const { warnings, take } = sortOffer(offer, mode, busyRef.current);
+    for (const warning of warnings) toast.warning(warning);
+    if (!take) return;
+    if (take.mode !== mode) changeMode(take.mode);
+    setSelectedFiles(take.files);
     setBatchResult(null);
   };
   useDragEvents({
@@ -97,17 +99,17 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     onLeave: () => setDragOver(false),
     onDrop: (payload) => {
       setDragOver(false);
-      takeDrop(payload);
+      takeFiles({ source: 'drop', ...payload });
     },
   });
+  useOpenedFiles((opened) => takeFiles({ source: 'launch', ...opened }));
 
   // A failing dialog is treated like a cancelled one: nothing changes.
   const pickFiles = async () => {
     const { dialogTitle, filters } = MODES[mode];
     const picked = await openFilesDialog({ title: dialogTitle, filters }).catch(() => null);
     if (!picked || picked.length === 0) return;
-    setSelectedFiles(picked);
-    setBatchResult(null);
+    takeFiles({ source: 'dialog', paths: picked });
   };
 
   const pickOutputFolder = async () => {

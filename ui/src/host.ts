@@ -43,6 +43,17 @@ export interface DropPayload {
   folders: string[];
 }
 
+/**
+ * Files a launch of the program handed to the window: its own command line, or a
+ * later launch that passed them on. Absolute paths; `missing` counts the names
+ * that named nothing.
+ */
+export interface OpenedFiles {
+  paths: string[];
+  folders: string[];
+  missing: number;
+}
+
 export type ProgressEventName = 'encrypt-progress' | 'decrypt-progress';
 export type BytesEventName = 'encrypt-bytes' | 'decrypt-bytes';
 
@@ -54,7 +65,7 @@ export interface DragEvents {
 }
 export type DragEventName = keyof DragEvents;
 
-export type HostEventName = ProgressEventName | BytesEventName | DragEventName;
+export type HostEventName = ProgressEventName | BytesEventName | DragEventName | 'files-opened';
 
 export interface FileFilter {
   name: string;
@@ -129,6 +140,19 @@ export async function listenDrag<E extends DragEventName>(
   handler: (payload: DragEvents[E]) => void,
 ): Promise<number> {
   return bridge().listen(event, (payload) => handler(payload as DragEvents[E]));
+}
+
+/** Subscribes to the files later launches hand to the window. */
+export async function listenOpened(handler: (payload: OpenedFiles) => void): Promise<number> {
+  return bridge().listen('files-opened', (payload) => handler(payload as OpenedFiles));
+}
+
+/**
+ * The files launches handed over before the page was listening, oldest first.
+ * From this call on the host sends new ones as events instead, so subscribe first.
+ */
+export function takeOpenedFiles(): Promise<OpenedFiles[]> {
+  return invoke<OpenedFiles[]>('plugin:app|take_opened_files');
 }
 
 export async function unlisten(event: HostEventName, id: number): Promise<void> {

@@ -3,12 +3,15 @@ import {
   listen,
   listenBytes,
   listenDrag,
+  listenOpened,
+  takeOpenedFiles,
   unlisten,
   type BytesEventName,
   type BytesPayload,
   type DragEventName,
   type DropPayload,
   type HostEventName,
+  type OpenedFiles,
   type ProgressEventName,
   type ProgressPayload,
 } from './host';
@@ -82,5 +85,35 @@ export function useDragEvents(handlers: DragHandlers) {
       ['drag-drop', () => listenDrag('drag-drop', (payload) => latest.current.onDrop(payload))],
     ];
     return subscribeAll(entries);
+  }, []);
+}
+
+/**
+ * Feeds the files launches hand to the window to the latest handler: first the
+ * ones that came before the page was listening, then each new one. The host
+ * queues until asked, so the listener goes in first and nothing falls between.
+ */
+export function useOpenedFiles(onOpened: (opened: OpenedFiles) => void) {
+  const latest = useRef(onOpened);
+  useEffect(() => {
+    latest.current = onOpened;
+  });
+  useEffect(() => {
+    let active = true;
+    let subscribed: number | null = null;
+    listenOpened((opened) => latest.current(opened))
+      .then((id) => {
+        if (active) subscribed = id;
+        else unlisten('files-opened', id).catch(() => {});
+        // Taken even after a cleanup: the host hands each set over once, and a
+        // remount (as in strict mode) still wants it.
+        return takeOpenedFiles();
+      })
+      .then((queued) => queued.forEach((opened) => latest.current(opened)))
+      .catch(() => {});
+    return () => {
+      active = false;
+      if (subscribed !== null) unlisten('files-opened', subscribed).catch(() => {});
+    };
   }, []);
 }

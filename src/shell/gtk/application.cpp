@@ -6,6 +6,7 @@
 #include "shell/gtk/builtin_services.hpp"
 #include "shell/gtk/core.hpp"
 #include "shell/gtk/native.hpp"
+#include "shell/opened_files.hpp"
 
 namespace sealdrop::shell {
 namespace {
@@ -28,6 +29,18 @@ class QueuedEventSink final : public EventSink {
   std::weak_ptr<gtk::Core> core_;
 };
 
+// Absolute paths, as the platform's file objects make them: against the working
+// directory, with "." and ".." steps taken out.
+std::vector<std::string> absolute_paths(std::span<const std::string> paths) {
+  std::vector<std::string> absolute;
+  for (const std::string& path : paths) {
+    auto file = gtk::Ref<GFile>::adopt(g_file_new_for_path(path.c_str()));
+    gtk::GChars<> name(g_file_get_path(file.get()));
+    absolute.emplace_back(name ? name.get() : path.c_str());
+  }
+  return absolute;
+}
+
 }  // namespace
 
 namespace gtk {
@@ -37,14 +50,96 @@ Core::Core(AppSettings settings, std::vector<std::unique_ptr<Service>> services,
     : settings_(std::move(settings)), handler_(std::move(handler)) {
   services_.push_back(make_event_service(*this));
   services_.push_back(make_window_service());
-  services_.push_back(make_app_service(settings_));
+  services_.push_back(make_app_service(*this));
   for (auto& service : services) services_.push_back(std::move(service));
   loop_ = g_main_loop_new(nullptr, FALSE);
+
+  auto flags = G_APPLICATION_HANDLES_OPEN;
+  if (!settings_.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+  const char* id = settings_.identifier.c_str();
+  application_ = Ref<GtkApplication>::adopt(
+      gtk_application_new(g_application_id_is_valid(id) ? id : nullptr, flags));
+  g_signal_connect(application_.get(), "open", G_CALLBACK(&Core::on_open), this);
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(&Core::on_activate), this);
 }
 
 Core::~Core() {
+  g_signal_handlers_disconnect_by_data(application_.get(), this);
   windows_.clear();
   g_main_loop_unref(loop_);
+}
+
+bool Core::register_instance() {
+  GError* raw = nullptr;
+  // With no session bus GLib registers nothing and reports success: this instance is
+  // then the only one it knows of.
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &raw)) {
+    const GErrorPtr error(raw);
+    std::fprintf(stderr, "sealdrop: running on its own: %s\n", error ? error->message : "?");
+    return false;
+  }
+  return g_application_get_is_remote(G_APPLICATION(application_.get()));
+}
+
+void Core::hand_over(std::span<const std::string> paths) {
+  GApplication* app = G_APPLICATION(application_.get());
+  if (paths.empty()) {
+    g_application_activate(app);
+  } else {
+    std::vector<Ref<GFile>> files;
+    std::vector<GFile*> handles;
+    for (const std::string& path : paths) {
+      files.push_back(Ref<GFile>::adopt(g_file_new_for_path(path.c_str())));
+      handles.push_back(files.back().get());
+    }
+    g_application_open(app, handles.data(), gint(handles.size()), "");
+  }
+  // The request is queued on the connection; it must be on its way before the process ends.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(app))
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+}
+
+WebWindow* Core::first_window() const {
+  for (const auto& window : windows_)
+    if (window->open()) return window.get();
+  return nullptr;
+}
+
+void Core::files_opened(std::span<const std::string> paths) {
+  WebWindow* window = first_window();
+  if (!window) return;
+  gtk_window_present(window->gtk_window());
+  if (paths.empty()) return;
+  Json payload = opened_files_payload(paths);
+  if (page_takes_opened_ && window->listens_to(kFilesOpenedEvent))
+    emit_to(window->label(), kFilesOpenedEvent, payload);
+  else
+    opened_queue_.push_back(std::move(payload));
+}
+
+Json Core::take_opened_files() {
+  page_takes_opened_ = true;
+  Json taken = Json::array();
+  for (Json& payload : opened_queue_) taken.push_back(std::move(payload));
+  opened_queue_.clear();
+  return taken;
+}
+
+void Core::page_loading(WebWindow& window) {
+  if (&window == first_window()) page_takes_opened_ = false;
+}
+
+void Core::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+  std::vector<std::string> paths;
+  for (gint i = 0; i < count; ++i) {
+    GChars<> path(g_file_get_path(files[i]));
+    paths.emplace_back(path ? path.get() : "");  // not a local file: counted as missing
+  }
+  static_cast<Core*>(data)->files_opened(paths);
+}
+
+void Core::on_activate(GApplication*, gpointer data) {
+  static_cast<Core*>(data)->files_opened({});
 }
 
 std::expected<void, std::string> Core::create_windows() {
@@ -160,7 +255,7 @@ Application& Application::operator=(Application&&) noexcept = default;
 Application::~Application() = default;
 
 void Application::run() {
-  const int code = impl_->core->run();
+  const int code = impl_->handed_over ? 0 : impl_->core->run();
   std::fflush(nullptr);
   // Worker threads may still hold tasks; end without unwinding static state under them.
   _exit(code);
@@ -180,6 +275,11 @@ Builder& Builder::handler(InvocationHandler handler) {
   return *this;
 }
 
+Builder& Builder::files(std::vector<std::string> paths) {
+  files_ = std::move(paths);
+  return *this;
+}
+
 std::expected<Application, std::string> Builder::build(AppSettings settings) && {
   g_set_prgname(settings.product_name.c_str());
   g_set_application_name(settings.product_name.c_str());
@@ -192,8 +292,15 @@ std::expected<Application, std::string> Builder::build(AppSettings settings) && 
                            (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(DISPLAY is not set)"));
   auto core =
       std::make_shared<gtk::Core>(std::move(settings), std::move(services_), std::move(handler_));
-  if (auto created = core->create_windows(); !created) return std::unexpected(created.error());
   auto impl = std::make_unique<Application::Impl>();
+  const std::vector<std::string> paths = absolute_paths(files_);
+  if (core->register_instance()) {
+    core->hand_over(paths);
+    impl->handed_over = true;
+  } else {
+    if (auto created = core->create_windows(); !created) return std::unexpected(created.error());
+    if (!paths.empty()) core->files_opened(paths);
+  }
   impl->core = std::move(core);
   return Application(std::move(impl));
 }

@@ -167,11 +167,13 @@ class WindowService final : public Service {
 
 class AppService final : public Service {
  public:
-  explicit AppService(const AppSettings& settings) : settings_(settings) {}
+  explicit AppService(Core& core) : core_(core), settings_(core.settings()) {}
   std::string_view name() const override { return "app"; }
 
   bool call(ServiceCall& call) override {
-    if (call.operation == "name")
+    if (call.operation == "take_opened_files")
+      call.responder.resolve(core_.take_opened_files());
+    else if (call.operation == "name")
       call.responder.resolve(settings_.product_name);
     else if (call.operation == "version")
       call.responder.resolve(settings_.version);
@@ -187,6 +189,7 @@ class AppService final : public Service {
   }
 
  private:
+  Core& core_;
   const AppSettings& settings_;
 };
 
@@ -198,8 +201,8 @@ std::unique_ptr<Service> make_event_service(Core& core) {
 std::unique_ptr<Service> make_window_service() {
   return std::make_unique<WindowService>();
 }
-std::unique_ptr<Service> make_app_service(const AppSettings& settings) {
-  return std::make_unique<AppService>(settings);
+std::unique_ptr<Service> make_app_service(Core& core) {
+  return std::make_unique<AppService>(core);
 }
 
 }  // namespace sealdrop::shell::gtk

@@ -1,4 +1,5 @@
-// The shell's own services: events, window controls and queries, application identity.
+// The shell's own services: events, window controls and queries, application identity and
+// the files launches opened.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,6 @@ class Core;
 
 std::unique_ptr<Service> make_event_service(Core& core);
 std::unique_ptr<Service> make_window_service();
-std::unique_ptr<Service> make_app_service(const AppSettings& settings);
+std::unique_ptr<Service> make_app_service(Core& core);  // also the files launches opened
 
 }  // namespace sealdrop::shell::gtk

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,8 +90,23 @@ class Core : public std::enable_shared_from_this<Core> {
        InvocationHandler handler);
   ~Core();
 
+  // Claims the program's name in the user's session, unless another instance holds it
+  // (true) or the settings ask for none. With no session bus the program runs on its own.
+  bool register_instance();
+  // In an instance that is not the first: hands the files to the first one (or, with none,
+  // asks it to raise its window) and waits until the request has left.
+  void hand_over(std::span<const std::string> paths);
+
   std::expected<void, std::string> create_windows();
   int run();
+
+  // Files given by a launch, this one's or a later one's: raises the window and queues
+  // them for its page, or sends them as an event once the page has taken the queue.
+  void files_opened(std::span<const std::string> paths);
+  // The sets queued so far, oldest first; from now on the page gets events instead.
+  Json take_opened_files();
+  // The window's page is being replaced: later sets queue until the new one asks.
+  void page_loading(WebWindow& window);
 
   // Any thread.
   void emit(std::string_view event, const Json& payload);
@@ -110,6 +126,9 @@ class Core : public std::enable_shared_from_this<Core> {
  private:
   void deliver(const std::string& label, const std::string& event, const std::string& payload);
   void call_service(WebWindow& window, const std::string& command, Json args, Responder responder);
+  WebWindow* first_window() const;
+  static void on_open(GApplication*, GFile** files, gint count, gchar* hint, gpointer self);
+  static void on_activate(GApplication*, gpointer self);
 
   AppSettings settings_;
   std::vector<std::unique_ptr<Service>> services_;  // built-in ones first
@@ -117,6 +136,10 @@ class Core : public std::enable_shared_from_this<Core> {
   std::shared_ptr<MainQueue> queue_ = MainQueue::create();
   std::vector<std::unique_ptr<WebWindow>> windows_;
   GMainLoop* loop_ = nullptr;
+  // Holds the program's name in the session bus; delivers later launches' files.
+  Ref<GtkApplication> application_;
+  std::vector<Json> opened_queue_;
+  bool page_takes_opened_ = false;  // the page has taken the queue: send events
 };
 
 }  // namespace sealdrop::shell::gtk
@@ -125,5 +148,6 @@ namespace sealdrop::shell {
 class Application::Impl {
  public:
   std::shared_ptr<gtk::Core> core;
+  bool handed_over = false;  // the files went to the instance already running
 };
 }  // namespace sealdrop::shell

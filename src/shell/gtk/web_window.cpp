@@ -283,7 +283,10 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A new document has no listeners until it registers them.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listeners_.clear();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto& self = *static_cast<WebWindow*>(data);
+  self.listeners_.clear();
+  self.core_.page_loading(self);
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,

@@ -107,7 +107,10 @@ Harness::Harness(HarnessOptions options) {
   builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
     return router->handle(invocation);
   });
-  auto built = std::move(builder).build(make_app_settings());
+  builder.files(options.files);
+  shell::AppSettings settings = make_app_settings();
+  settings.single_instance = options.single_instance;
+  auto built = std::move(builder).build(std::move(settings));
   if (!built) throw std::runtime_error(built.error());
   app_.emplace(std::move(*built));
   if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete'", 20s))

@@ -62,6 +62,12 @@ struct HarnessOptions {
   bool window_manager = false;
   // The real file dialogs instead of answers queued by the scenario.
   bool native_dialogs = false;
+  // Hold the program's name in the session bus, as the program does, so that a later
+  // launch of the real program hands its files to this window. Off, the harness stays out
+  // of whatever session bus there is.
+  bool single_instance = false;
+  // The files the app starts with, as if given on its command line.
+  std::vector<std::string> files;
 };
 
 // The dialog service's stand-in: answers "open" with the queued values, in order.

@@ -9,6 +9,7 @@ interface EventPayloads extends Host.DragEvents {
   'decrypt-progress': Host.ProgressPayload;
   'encrypt-bytes': Host.BytesPayload;
   'decrypt-bytes': Host.BytesPayload;
+  'files-opened': Host.OpenedFiles;
 }
 
 type Handler = (payload: never) => void;
@@ -31,6 +32,10 @@ export const host = {
     addListener(event, handler),
   ),
   listenDrag: vi.fn<typeof Host.listenDrag>(async (event, handler) => addListener(event, handler)),
+  listenOpened: vi.fn<typeof Host.listenOpened>(async (handler) =>
+    addListener('files-opened', handler),
+  ),
+  takeOpenedFiles: vi.fn<typeof Host.takeOpenedFiles>(async () => []),
   unlisten: vi.fn<typeof Host.unlisten>(async (_event, id) => {
     listeners.delete(id);
   }),
