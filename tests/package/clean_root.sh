@@ -22,7 +22,7 @@ if ((EUID != 0)); then
   exit 77
 fi
 [[ -f $deb ]] || { echo "FAIL: $deb was not built"; exit 1; }
-for tool in debootstrap unshare chroot Xvfb import convert; do
+for tool in debootstrap unshare chroot Xvfb import convert compare; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; run tools/install-deps.sh"; exit 1; }
 done
 
@@ -147,8 +147,26 @@ wait_for_page() {
   done
   fail "no rendered page on the screen within 120 s ($colours colours in $shot); see $work/app.log"
 }
+# Which tab is active, read from the screen: the active tab's underline, in the page's
+# primary colour, lies under it. On a 1280 x 800 screen the 400 x 600 window is centred at
+# (440, 100); its "加密" tab's underline runs under x 520-640 and "解密"'s under x 640-760,
+# at y 224-234. Prints how many pixels of that colour lie under the tab that starts at x=$2.
+underline_under() {
+  convert "$1" -crop "120x10+$2+224" +repage -fuzz 20% -fill '#00ff00' -opaque '#e94560' \
+    -fill black +opaque '#00ff00' -format '%[fx:round(mean.g*w*h)]' info:
+}
+# The mode the screenshot $1 shows: encrypt, decrypt or unknown.
+shown_mode() {
+  local encrypt decrypt
+  encrypt=$(underline_under "$1" 520) decrypt=$(underline_under "$1" 640)
+  if ((encrypt > 100 && decrypt < 20)); then echo encrypt
+  elif ((decrypt > 100 && encrypt < 20)); then echo decrypt
+  else echo unknown; fi
+}
 run_app sealdrop
 wait_for_page "$work/window.png"
+# A program started with no file shows the encryption tab: this also checks the geometry above.
+[[ $(shown_mode "$work/window.png") == encrypt ]] || fail "the window does not show the encryption tab: $work/window.png"
 
 stage "sealdrop --version, with no display"
 version_out=$(in_root env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 sealdrop --version 2>&1) && version_rc=0 || version_rc=$?
@@ -182,6 +200,19 @@ done
 [[ -n $opened ]] || fail "gio open started no 'sealdrop /root/x.enc'"
 echo "gio open started: sealdrop /root/x.enc (pid $opened)"
 wait_for_page "$work/opened.png"
+# The page takes the file just after it first paints: it switches to decryption and lists it,
+# so the screen moves far from the start screen (the tab's animation alone changes a few
+# hundred pixels).
+for _ in $(seq 60); do
+  import -display "$display" -window root "png:$work/opened.png" 2>/dev/null || { sleep 1; continue; }
+  changed=$(compare -metric AE "$work/window.png" "$work/opened.png" null: 2>&1 || true)
+  changed=$(printf '%.0f' "${changed%% *}" 2>/dev/null || echo 0)  # may come as 1.2e+05
+  [[ $(shown_mode "$work/opened.png") == decrypt ]] && ((changed > 10000)) && break
+  sleep 1
+done
+[[ $(shown_mode "$work/opened.png") == decrypt ]] || fail "gio open x.enc: no decryption tab in $work/opened.png"
+((changed > 10000)) || fail "gio open x.enc: the file list did not change ($changed pixels); see $work/opened.png"
+echo "opened.png: decryption tab, $changed pixels changed from the start screen"
 
 cleanup
 trap - EXIT
