@@ -17,6 +17,7 @@
 #include "shell/app.hpp"
 #include "shell/gtk/drag_region.hpp"
 #include "shell/gtk/drop_target.hpp"
+#include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_queue.hpp"
 
@@ -81,6 +82,7 @@ class WebWindow final : public Window {
   std::map<std::string, std::set<std::int64_t>, std::less<>> listeners_;
   std::unique_ptr<DragRegion> drag_region_;
   std::unique_ptr<DropTarget> drop_target_;
+  std::unique_ptr<FirstFrameGate> first_frame_;
   std::shared_ptr<EventSink> sink_;
 };
 

@@ -14,6 +14,8 @@ namespace sealdrop::shell::gtk {
 namespace {
 
 constexpr char kMessageHandler[] = "sealdrop";
+// A page that never paints (or never loads) still gets its window after this long.
+constexpr std::chrono::seconds kFirstFrameLimit{10};
 
 // A message's text may hold a password: wiped before it is freed.
 struct WipingGFree {
@@ -192,13 +194,17 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
 
   webkit_web_view_load_uri(view_, embedded_url(settings_.url).c_str());
   gtk_widget_show(GTK_WIDGET(view_));
-  if (settings_.visible) gtk_widget_show(GTK_WIDGET(window_));
+  if (settings_.visible) {
+    first_frame_ = std::make_unique<FirstFrameGate>(window_, view_, kFirstFrameLimit);
+    gtk_widget_show(GTK_WIDGET(window_));
+  }
 }
 
 WebWindow::~WebWindow() {
   if (message_handler_) g_signal_handler_disconnect(content_manager_.get(), message_handler_);
   drop_target_.reset();
   drag_region_.reset();
+  first_frame_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -252,6 +258,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   self.message_handler_ = 0;
   self.drop_target_.reset();
   self.drag_region_.reset();
+  self.first_frame_.reset();
   self.window_ = nullptr;
   self.view_ = nullptr;
   self.listeners_.clear();

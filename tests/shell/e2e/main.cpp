@@ -15,7 +15,10 @@ class HarnessEnvironment final : public testing::Environment {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
 #ifdef SEALDROP_E2E_WINDOW_MANAGER
-  sealdrop::e2e::set_harness_options({.window_manager = true, .native_dialogs = true});
+  sealdrop::e2e::HarnessOptions options;
+  options.window_manager = true;
+  options.native_dialogs = true;
+  sealdrop::e2e::set_harness_options(options);
 #endif
   testing::AddGlobalTestEnvironment(new HarnessEnvironment);
   return RUN_ALL_TESTS();
