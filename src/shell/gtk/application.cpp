@@ -75,7 +75,8 @@ bool Core::register_instance() {
   // then the only one it knows of.
   if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &raw)) {
     const GErrorPtr error(raw);
-    std::fprintf(stderr, "sealdrop: running on its own: %s\n", error ? error->message : "?");
+    std::fprintf(stderr, "%s: running on its own: %s\n", settings_.product_name.c_str(),
+                 error ? error->message : "?");
     return false;
   }
   return g_application_get_is_remote(G_APPLICATION(application_.get()));
