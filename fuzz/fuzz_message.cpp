@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/message.hpp"
+#include "bridge/message.hpp"
 
 using namespace sealdrop;
 

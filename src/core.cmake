@@ -1,12 +1,3 @@
-# The text of one call: bounded parsing and line reading that leave no copy of a password.
-# Shared by the app's bridge and the headless runner.
-add_library(sealdrop_message STATIC lib/message.cpp lib/line_reader.cpp)
-target_include_directories(sealdrop_message PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sealdrop_message PUBLIC nlohmann_json::nlohmann_json PRIVATE sealdrop_cipher)
-if(SEALDROP_FUZZ)
-  target_compile_options(sealdrop_message PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-endif()
-
 # Wipes every block freed through operator delete; linked into the executables that receive
 # passwords (an object library, so that the replacement is part of the executable itself).
 add_library(sealdrop_wipe_on_free OBJECT lib/wipe_on_free.cpp)
@@ -23,9 +14,13 @@ add_library(sealdrop_core STATIC
   services/file_io.cpp
   services/folder_flushes.cpp
   services/batch_outputs.cpp
+  services/step_error.cpp
+  services/byte_stream.cpp
+  services/stream_pump.cpp
   services/file_pipeline.cpp
-  services/encrypt.cpp
-  services/decrypt.cpp
+  services/batch_reporter.cpp
+  services/batch_engine.cpp
+  services/single_file.cpp
   commands/args.cpp
   commands/batch_registry.cpp
   commands/encrypt_cmd.cpp
@@ -35,4 +30,4 @@ add_library(sealdrop_core STATIC
 )
 target_include_directories(sealdrop_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sealdrop_core
-  PUBLIC sealdrop_cipher sealdrop_message nlohmann_json::nlohmann_json Threads::Threads)
+  PUBLIC sealdrop_cipher sealdrop_bridge nlohmann_json::nlohmann_json Threads::Threads)

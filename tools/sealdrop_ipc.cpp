@@ -17,9 +17,9 @@
 #include <string>
 
 #include "lib/command_router.hpp"
-#include "lib/invocation.hpp"
-#include "lib/line_reader.hpp"
-#include "lib/message.hpp"
+#include "bridge/invocation.hpp"
+#include "bridge/line_reader.hpp"
+#include "bridge/message.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {

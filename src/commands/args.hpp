@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {

@@ -1,34 +1,19 @@
-// The shape both batch commands share: decode, "starting", the job,
-// "complete", answer. While the job runs the batch can be stopped from its
-// window (cancel_batches) and reports its byte count.
+// The shape both batch commands share: decode, run the batch engine, answer.
+// While the batch runs it can be stopped from its window (cancel_batches).
 #pragma once
 
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "commands/args.hpp"
 #include "commands/batch_registry.hpp"
 #include "commands/guarded.hpp"
-#include "services/batch_watch.hpp"
-#include "services/byte_progress.hpp"
-#include "services/progress.hpp"
-#include "services/records.hpp"
+#include "services/batch_engine.hpp"
 
 namespace sealdrop {
 
-using BatchJob = BatchResult (*)(std::span<const std::string> input_paths,
-                                 std::string_view output_dir, std::string_view password,
-                                 EventSink* window, BatchWatch watch);
-
-struct BatchEvents {
-  std::string_view progress;  // "encrypt-progress"
-  std::string_view bytes;     // "encrypt-bytes"
-};
-
-inline void run_batch_command(Invocation& invocation, std::string_view command, BatchEvents events,
-                              BatchJob job) {
+inline void run_batch_command(Invocation& invocation, std::string_view command,
+                              Direction direction) {
   run_guarded(invocation, [&] {
     Args args(invocation.args, command);
     auto input_paths = args.string_list("inputPaths");
@@ -39,18 +24,13 @@ inline void run_batch_command(Invocation& invocation, std::string_view command, 
     if (!password) return invocation.responder.reject(password.error());
 
     EventSink* window = invocation.window.get();
-    const auto total = input_paths->size();
-    // Stoppable from before "starting" until the job returns: a cancel after
+    // Stoppable from before "starting" until the batch returns: a cancel after
     // that finds nothing left to stop.
     std::optional<BatchRegistry::Ticket> ticket(std::in_place, batch_registry(), window);
-    emit_starting(window, events.progress, total);
-    ByteProgress bytes(window, events.bytes, total_input_bytes(*input_paths));
-    bytes.start();
-    const BatchResult result = job(*input_paths, *output_dir, password->view(), window,
-                                   BatchWatch{&bytes, &ticket->stop_flag()});
+    BatchReporter reporter(direction, window, &ticket->stop_flag());
+    const BatchResult result =
+        run_batch(direction, *input_paths, *output_dir, password->view(), reporter);
     ticket.reset();
-    bytes.finish();
-    emit_complete(window, events.progress, total);
     invocation.responder.resolve(Json(result));
   });
 }

@@ -2,13 +2,12 @@
 
 #include "commands/batch_command.hpp"
 #include "commands/file_command.hpp"
-#include "services/decrypt.hpp"
+#include "services/single_file.hpp"
 
 namespace sealdrop::commands {
 
 void batch_decrypt_files(Invocation& invocation) {
-  run_batch_command(invocation, "batch_decrypt_files", {kDecryptProgress, kDecryptBytes},
-                    decrypt_batch);
+  run_batch_command(invocation, "batch_decrypt_files", Direction::decrypt);
 }
 
 void decrypt_file(Invocation& invocation) {

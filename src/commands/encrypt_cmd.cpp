@@ -2,13 +2,12 @@
 
 #include "commands/batch_command.hpp"
 #include "commands/file_command.hpp"
-#include "services/encrypt.hpp"
+#include "services/single_file.hpp"
 
 namespace sealdrop::commands {
 
 void batch_encrypt_files(Invocation& invocation) {
-  run_batch_command(invocation, "batch_encrypt_files", {kEncryptProgress, kEncryptBytes},
-                    encrypt_batch);
+  run_batch_command(invocation, "batch_encrypt_files", Direction::encrypt);
 }
 
 void encrypt_file(Invocation& invocation) {

@@ -1,7 +1,7 @@
 // The encryption commands. Each runs inside its own task and answers the call.
 #pragma once
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop::commands {
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <utility>
 
-#include "lib/invocation.hpp"
-#include "lib/message.hpp"
+#include "bridge/invocation.hpp"
+#include "bridge/message.hpp"
 #include "services/io_error.hpp"
 
 namespace sealdrop {

@@ -1,7 +1,7 @@
 // The one handler of the page's invocations: seven commands, matched exactly.
 #pragma once
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop {
 

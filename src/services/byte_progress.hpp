@@ -1,5 +1,5 @@
-// The byte count of a running batch: "encrypt-bytes" / "decrypt-bytes" events
-// with {"done_bytes", "total_bytes"}, at most one per 100 ms.
+// The byte count of a running batch: events (BatchReporter names them) with
+// {"done_bytes", "total_bytes"}, at most one per 100 ms.
 #pragma once
 
 #include <chrono>
@@ -8,12 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop {
-
-inline constexpr std::string_view kEncryptBytes = "encrypt-bytes";
-inline constexpr std::string_view kDecryptBytes = "decrypt-bytes";
 
 // The sizes of the inputs as the batch starts: regular files the process may
 // read count their size; missing, unreadable and other paths count 0.

@@ -12,12 +12,13 @@
 #include <span>
 #include <string>
 
+#include "services/byte_stream.hpp"
 #include "services/output_folder.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop {
 
-class InputFile {
+class InputFile final : public ByteSource {
  public:
   // Opens without waiting for a writer or a device; folders are refused here
   // (EISDIR) so that they fail where opening fails. Anything else that is not
@@ -33,7 +34,7 @@ class InputFile {
   FileIdentity identity() const { return {opened_.st_dev, opened_.st_ino}; }
 
   // The next bytes into `buffer`, as many as fit; 0 at the end of the file.
-  IoResult<std::size_t> read(std::span<std::uint8_t> buffer);
+  IoResult<std::size_t> read(std::span<std::uint8_t> buffer) override;
   // Bytes at `offset`; fewer than asked only when the file ends first.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer);
 
@@ -55,7 +56,7 @@ class InputFile {
 // flushes it to disk and puts it under its final name; until then no file of
 // that name is touched, and a staged file dropped without commit() leaves
 // nothing behind.
-class StagedOutput {
+class StagedOutput final : public ByteSink {
  public:
   static IoResult<StagedOutput> create(OutputFolder folder);
 
@@ -63,7 +64,7 @@ class StagedOutput {
   StagedOutput& operator=(StagedOutput&&) = delete;
   ~StagedOutput();
 
-  IoResult<void> write(ByteView bytes);
+  IoResult<void> write(ByteView bytes) override;
   // `name` is relative to the folder; the file then gets `mode`.
   IoResult<void> commit(const std::string& name, mode_t mode);
 
@@ -88,13 +89,6 @@ class StagedOutput {
   std::uint64_t written_ = 0;
   std::uint64_t started_ = 0;  // bytes handed to writeback so far
   std::uint64_t settled_ = 0;  // bytes known to be on their way to the disk
-};
-
-// Reading, cipher and writing buffers of one job, reused from file to file.
-struct StreamBuffers {
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-  Bytes input = Bytes(kChunkSize);
-  Bytes output;
 };
 
 }  // namespace sealdrop

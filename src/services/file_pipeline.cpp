@@ -7,6 +7,8 @@
 
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
+#include "services/stream_pump.hpp"
+#include "services/transform.hpp"
 #include "utils/file_type.hpp"
 
 namespace sealdrop {
@@ -21,26 +23,6 @@ std::unexpected<StepError> fail(Step step, std::string cause) {
 
 std::unexpected<StepError> fail_io(Step step, int error_code) {
   return fail(step, io_error_text(error_code));
-}
-
-std::unexpected<StepError> cancelled() {
-  return fail(Step::cancelled, std::string(kCancelledMessage));
-}
-
-std::string_view prefix_of(Step step, Direction direction) {
-  switch (step) {
-    case Step::open:
-      return "打开文件失败: ";
-    case Step::read:
-      return "读取文件失败: ";
-    case Step::cipher:
-      return direction == Direction::encrypt ? "加密失败: " : "解密失败: ";
-    case Step::write:
-      return "写入文件失败: ";
-    case Step::cancelled:
-      return {};
-  }
-  return {};
 }
 
 // Failures the jobs detect themselves, after the step's prefix.
@@ -91,19 +73,6 @@ std::expected<mode_t, StepError> check_final_name(const OutputFolder& folder,
   return (*earlier)->mode;
 }
 
-std::expected<CommittedOutput, StepError> commit_output(StagedOutput& staged,
-                                                        const std::string& path,
-                                                        const FileIdentity* input) {
-  const std::string name = path_leaf(path);
-  const auto mode = check_final_name(staged.folder(), name, input);
-  if (!mode) return std::unexpected(mode.error());
-  if (auto committed = staged.commit(name, *mode); !committed) {
-    return fail_io(Step::write, committed.error());
-  }
-  const FileIdentity identity = staged.identity();
-  return CommittedOutput{identity, std::move(staged).take_folder()};
-}
-
 // A container's length and last block tell a wrong password without reading the rest.
 std::expected<void, StepError> check_tail(InputFile& input, ByteView key) {
   std::array<std::uint8_t, 2 * kBlockSize> tail{};
@@ -120,101 +89,66 @@ std::expected<void, StepError> check_tail(InputFile& input, ByteView key) {
   return {};
 }
 
-void keep_sniff_prefix(Bytes& prefix, ByteView plaintext) {
-  const std::size_t wanted = std::min(kSniffLength - prefix.size(), plaintext.size());
-  prefix.insert(prefix.end(), plaintext.begin(),
-                plaintext.begin() + static_cast<std::ptrdiff_t>(wanted));
-}
+// Keeps the leading bytes of the stream it taps, for the type sniffing.
+class SniffTap {
+ public:
+  SniffTap() { head_.reserve(kSniffLength); }
+  void operator()(ByteView bytes) {
+    const std::size_t wanted = std::min(kSniffLength - head_.size(), bytes.size());
+    head_.insert(head_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(wanted));
+  }
+  std::string_view type() const { return detect_file_type(head_); }
+
+ private:
+  Bytes head_;
+};
 
 }  // namespace
 
-std::string batch_message(const StepError& error, Direction direction) {
-  const std::string_view prefix = prefix_of(error.step, direction);
-  if (error.cause.starts_with(prefix)) return error.cause;
-  std::string message(prefix);
-  message += error.cause;
-  return message;
-}
-
-std::expected<CommittedOutput, StepError> encrypt_file_stream(const std::string& input,
-                                                              const std::string& output,
-                                                              ByteView key, StreamBuffers& buffers,
-                                                              const BatchWatch& watch) {
+std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::string& input,
+                                               const std::string& folder,
+                                               const std::string* known_name, ByteView key,
+                                               StreamBuffers& buffers, const BatchWatch& watch) {
   auto source = open_input(input);
   if (!source) return std::unexpected(std::move(source.error()));
-  auto encryptor = Encryptor::create(key);
-  if (!encryptor) return fail(Step::cipher, std::move(encryptor.error()));
-  auto staged = stage_output(parent_folder(output));
-  if (!staged) return std::unexpected(std::move(staged.error()));
-  // Known before a byte is read: a refused name fails at once, not after a long file.
-  if (auto checked = check_final_name(staged->folder(), path_leaf(output), nullptr); !checked) {
-    return std::unexpected(std::move(checked.error()));
+  if (direction == Direction::decrypt) {
+    if (auto checked = check_tail(*source, key); !checked) return std::unexpected(checked.error());
   }
-
-  for (;;) {
-    const auto read = source->read(buffers.input);
-    if (!read) return fail_io(Step::read, read.error());
-    if (!watch.chunk_read(*read)) return cancelled();
-    buffers.output.clear();
-    if (*read == 0) {
-      encryptor->finish(buffers.output);
-    } else {
-      encryptor->update(ByteView(buffers.input).first(*read), buffers.output);
-    }
-    if (auto written = staged->write(buffers.output); !written) {
-      return fail_io(Step::write, written.error());
-    }
-    if (*read == 0) break;
-  }
-  if (auto unchanged = check_unchanged(*source); !unchanged) {
-    return std::unexpected(std::move(unchanged.error()));
-  }
-  // The input may be the output itself: it has been read to its end by now,
-  // and its container holds all of it.
-  return commit_output(*staged, output, nullptr);
-}
-
-std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
-                                                           const std::string& folder,
-                                                           const NameForType& name_for_type,
-                                                           ByteView key, StreamBuffers& buffers,
-                                                           const BatchWatch& watch) {
-  auto source = open_input(input);
-  if (!source) return std::unexpected(std::move(source.error()));
-  if (auto checked = check_tail(*source, key); !checked) return std::unexpected(checked.error());
+  auto transform = container_transform(direction, key);
+  if (!transform) return fail(Step::cipher, std::move(transform.error()));
   auto staged = stage_output(folder);
   if (!staged) return std::unexpected(std::move(staged.error()));
+  if (known_name != nullptr) {
+    if (auto checked = check_final_name(staged->folder(), *known_name, nullptr); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+  }
 
-  Decryptor decryptor(key);
-  Bytes sniffed;
-  sniffed.reserve(kSniffLength);
-  for (;;) {
-    const auto read = source->read(buffers.input);
-    if (!read) return fail_io(Step::read, read.error());
-    if (!watch.chunk_read(*read)) return cancelled();
-    buffers.output.clear();
-    if (*read == 0) {
-      if (auto finished = decryptor.finish(buffers.output); !finished) {
-        return fail(Step::cipher, std::move(finished.error()));
-      }
-    } else {
-      decryptor.update(ByteView(buffers.input).first(*read), buffers.output);
-    }
-    keep_sniff_prefix(sniffed, buffers.output);
-    if (auto written = staged->write(buffers.output); !written) {
-      return fail_io(Step::write, written.error());
-    }
-    if (*read == 0) break;
+  SniffTap sniffed;
+  OutputTap tap;
+  if (direction == Direction::decrypt) tap = std::ref(sniffed);
+  if (auto pumped = pump(*source, *transform, *staged, buffers, watch, tap); !pumped) {
+    return std::unexpected(std::move(pumped.error()));
   }
   if (auto unchanged = check_unchanged(*source); !unchanged) {
     return std::unexpected(std::move(unchanged.error()));
   }
-  const std::string_view type = detect_file_type(sniffed);
-  std::string path = name_for_type(type);
-  const FileIdentity input_identity = source->identity();
-  auto committed = commit_output(*staged, path, &input_identity);
-  if (!committed) return std::unexpected(std::move(committed.error()));
-  return RestoredFile{std::move(path), type, std::move(*committed)};
+  const std::string_view type = direction == Direction::decrypt ? sniffed.type() : "";
+  return PumpedFile{std::move(*staged), source->identity(), type};
+}
+
+std::expected<CommittedOutput, StepError> commit_file(PumpedFile& pumped, Direction direction,
+                                                      const std::string& path) {
+  StagedOutput& staged = pumped.output;
+  const std::string name = path_leaf(path);
+  const FileIdentity* protected_input = direction == Direction::decrypt ? &pumped.input : nullptr;
+  const auto mode = check_final_name(staged.folder(), name, protected_input);
+  if (!mode) return std::unexpected(mode.error());
+  if (auto committed = staged.commit(name, *mode); !committed) {
+    return fail_io(Step::write, committed.error());
+  }
+  const FileIdentity identity = staged.identity();
+  return CommittedOutput{identity, std::move(staged).take_folder()};
 }
 
 }  // namespace sealdrop

@@ -1,6 +1,6 @@
-// One file through the cipher: read in chunks, transformed, written to a staged
-// output and committed under its final name. Memory stays at a few chunks
-// whatever the size of the file.
+// One file through the stream pump: an input file read in chunks into a staged
+// output in a folder, which the caller then names and commits. Both directions
+// have this shape; only the name of a decrypted file waits for its content.
 //
 // Inputs are regular files (or links to them) without NUL in their path, and
 // must not change while they are read. An output never writes through a link
@@ -9,30 +9,37 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "services/batch_watch.hpp"
+#include "services/byte_stream.hpp"
+#include "services/direction.hpp"
 #include "services/file_io.hpp"
-#include "utils/aes_core.hpp"
+#include "services/step_error.hpp"
 
 namespace sealdrop {
 
-// The step a file failed at; a batch names it in front of the cause. A file
-// whose batch was stopped while it was read ends at `cancelled`.
-enum class Step { open, read, cipher, write, cancelled };
-
-struct StepError {
-  Step step;
-  std::string cause;  // the I/O error text, or the cipher's own text
+// A file read to its end and transformed, not yet under any name.
+struct PumpedFile {
+  StagedOutput output;
+  FileIdentity input;
+  // Decrypting: the restored content's type ("jpg", "txt", "bin" ...),
+  // sniffed from the decrypted stream. Empty when encrypting.
+  std::string_view type;
 };
 
-enum class Direction { encrypt, decrypt };
-
-// The cause with the step's prefix ("打开文件失败: " ...), added only once:
-// the cipher's Chinese texts already start with theirs.
-std::string batch_message(const StepError& error, Direction direction);
+// Pumps `input` into a staged output in `folder`. `known_name`, when the
+// output's name (relative to `folder`) is known before a byte is read, is
+// checked first, so that a refused name fails at once rather than after a
+// long file. A container whose length or last block shows a wrong password
+// fails before any output is created. When `watch` asks to stop, the staged
+// output is dropped and nothing is written.
+std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::string& input,
+                                               const std::string& folder,
+                                               const std::string* known_name, ByteView key,
+                                               StreamBuffers& buffers,
+                                               const BatchWatch& watch = {});
 
 // An output under its final name, whose folder entry is not yet known to be on
 // disk: the caller flushes `folder` before it reports the success.
@@ -41,31 +48,11 @@ struct CommittedOutput {
   OutputFolder folder;
 };
 
-// Writes the container of `input` to `output`. `watch` sees every chunk read;
-// when it asks to stop, the staged output is dropped and nothing is written.
-// `output` may be `input` itself: the file is then replaced by its container.
-std::expected<CommittedOutput, StepError> encrypt_file_stream(const std::string& input,
-                                                              const std::string& output,
-                                                              ByteView key, StreamBuffers& buffers,
-                                                              const BatchWatch& watch = {});
-
-struct RestoredFile {
-  std::string path;
-  std::string_view type;
-  CommittedOutput output;
-};
-
-// Names the restored file once its type is known.
-using NameForType = std::function<std::string(std::string_view type)>;
-
-// Decrypts `input` into the folder `folder`, under the name `name_for_type`
-// gives (a path in that folder). A container whose length or last block shows
-// a wrong password fails before any output is created; an output that would
-// replace the input itself fails at the end, leaving the input as it was.
-std::expected<RestoredFile, StepError> decrypt_file_stream(const std::string& input,
-                                                           const std::string& folder,
-                                                           const NameForType& name_for_type,
-                                                           ByteView key, StreamBuffers& buffers,
-                                                           const BatchWatch& watch = {});
+// Puts the pumped file at `path` (a path in the folder it was pumped into).
+// An encrypted output may replace its own input, which has been read whole by
+// now; a decrypted output that would replace the container it came from fails
+// instead, leaving the input as it was.
+std::expected<CommittedOutput, StepError> commit_file(PumpedFile& pumped, Direction direction,
+                                                      const std::string& path);
 
 }  // namespace sealdrop

@@ -8,11 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace sealdrop {
+#include "services/io_result.hpp"
 
-// Failures carry the errno value; io_error_text() puts it into words.
-template <typename T>
-using IoResult = std::expected<T, int>;
+namespace sealdrop {
 
 // Which file a path leads to, whatever the spelling of the path.
 struct FileIdentity {

@@ -69,6 +69,14 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::string sibling_path(std::string_view path, std::string_view name) {
+  while (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
+  const std::size_t last = path.rfind(kPathSeparator);
+  std::string sibling(last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1));
+  sibling.append(name);
+  return sibling;
+}
+
 std::string with_type_extension(std::string_view requested, std::string_view type) {
   const std::size_t last_separator = requested.find_last_of("\\/");
   const std::size_t name_start = last_separator == std::string_view::npos ? 0 : last_separator + 1;

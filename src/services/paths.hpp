@@ -27,6 +27,11 @@ std::string path_file_stem(std::string_view path);
 // `folder`, the platform separator, then `name`, with nothing normalised.
 std::string join_path(std::string_view folder, std::string_view name);
 
+// `name` in the folder `path` is in, spelled as `path` spells that folder
+// ("photos/cat.jpg" -> "photos/<name>", "cat.jpg" -> "<name>"). Separators at
+// the end of `path` do not count.
+std::string sibling_path(std::string_view path, std::string_view name);
+
 // The output of a single-file decryption: the extension of the file-name part
 // of `requested` replaced by `type` ("D:\out\cat.enc" -> "D:\out\cat.jpg"),
 // or `type` appended when that part has none. Dots in folder names never count.

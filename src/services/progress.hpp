@@ -1,15 +1,13 @@
-// Progress events of a batch: "starting", one "processing" per input, "complete".
+// The payloads of a batch's progress events: "starting", one "processing" per
+// input, "complete". BatchReporter names the event.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop {
-
-inline constexpr std::string_view kEncryptProgress = "encrypt-progress";
-inline constexpr std::string_view kDecryptProgress = "decrypt-progress";
 
 // Emission is fire-and-forget: a missing window or a failing sink changes nothing.
 void emit_starting(EventSink* window, std::string_view event, std::uint64_t total);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop {
 

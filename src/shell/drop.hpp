@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop::shell {
 

@@ -91,7 +91,7 @@ TEST(ByteProgress, SpacingFirstAndLastEvents) {
     SCOPED_TRACE(c.name);
     FakeTicker ticker;
     TimedWindow window(ticker);
-    ByteProgress progress(&window, kDecryptBytes, c.total, ticker);
+    ByteProgress progress(&window, "decrypt-bytes", c.total, ticker);
     progress.start();
     std::uint64_t read = 0;
     for (const Step& step : c.steps) {
@@ -118,7 +118,7 @@ TEST(ByteProgress, SpacingFirstAndLastEvents) {
 
 TEST(ByteProgress, NoWindowSendsNothingAndCountsAnyway) {
   FakeTicker ticker;
-  ByteProgress progress(nullptr, kEncryptBytes, 10, ticker);
+  ByteProgress progress(nullptr, "encrypt-bytes", 10, ticker);
   progress.start();
   progress.add(4);
   progress.finish();

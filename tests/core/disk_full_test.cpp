@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "services/decrypt.hpp"
-#include "services/encrypt.hpp"
+#include "services/batch_engine.hpp"
+#include "services/single_file.hpp"
 #include "test_support.hpp"
 
 namespace sealdrop {
@@ -40,7 +40,8 @@ class DiskFull : public testing::Test {
 
 TEST_F(DiskFull, EncryptFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
   const std::vector<std::string> inputs{dir_ / "big.bin"};
-  const BatchResult batch = encrypt_batch(inputs, disk_, "pw", nullptr);
+  BatchReporter silent(Direction::encrypt, nullptr);
+  const BatchResult batch = run_batch(Direction::encrypt, inputs, disk_, "pw", silent);
   ASSERT_EQ(batch.fail_count, 1u);
   EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");
   EXPECT_EQ(batch.results[0].output_path, disk_ + "/big.enc");
@@ -51,7 +52,8 @@ TEST_F(DiskFull, EncryptFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
 TEST_F(DiskFull, DecryptFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
   write_file(dir_ / "big.enc", container_of(Bytes(3 << 20, 0x80), "pw"));  // sniffs as "bin"
   const std::vector<std::string> inputs{dir_ / "big.enc"};
-  const BatchResult batch = decrypt_batch(inputs, disk_, "pw", nullptr);
+  BatchReporter silent(Direction::decrypt, nullptr);
+  const BatchResult batch = run_batch(Direction::decrypt, inputs, disk_, "pw", silent);
   ASSERT_EQ(batch.fail_count, 1u);
   EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");
   EXPECT_EQ(batch.results[0].output_path, "");

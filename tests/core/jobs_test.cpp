@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/decrypt.hpp"
-#include "services/encrypt.hpp"
+#include "services/batch_engine.hpp"
+#include "services/single_file.hpp"
 #include "test_support.hpp"
 #include "utils/file_type.hpp"
 
@@ -39,11 +39,22 @@ class Jobs : public testing::Test {
   }
 
   BatchResult encrypt(std::vector<std::string> inputs, const std::string& folder) {
-    return encrypt_batch(inputs, folder, "pw", &window_);
+    BatchReporter reporter(Direction::encrypt, &window_);
+    return run_batch(Direction::encrypt, inputs, folder, "pw", reporter);
   }
   BatchResult decrypt(std::vector<std::string> inputs, const std::string& folder,
                       std::string_view password = "pw") {
-    return decrypt_batch(inputs, folder, password, &window_);
+    BatchReporter reporter(Direction::decrypt, &window_);
+    return run_batch(Direction::decrypt, inputs, folder, password, reporter);
+  }
+
+  // The per-input events, without "starting", "complete" and the byte counts.
+  std::vector<Event> processing_events() const {
+    std::vector<Event> found;
+    for (Event& event : window_.progress_events()) {
+      if (event.payload["status"] == "processing") found.push_back(std::move(event));
+    }
+    return found;
   }
 
   TempDir dir_;
@@ -67,7 +78,7 @@ TEST_F(Jobs, EncryptBatchWritesContainersAcrossChunkBoundaries) {
     EXPECT_EQ(fs::file_size(result.output_path), 32 + 16 * (sizes[i] / 16));
     EXPECT_EQ(opened(result.output_path, "pw"), jpeg_content(sizes[i])) << sizes[i];
   }
-  const auto events = window_.events();
+  const auto events = processing_events();
   ASSERT_EQ(events.size(), std::size(sizes));
   EXPECT_EQ(events[1].payload.dump(),
             R"({"current":2,"total":7,"file_name":"f15.bin","status":"processing"})");
@@ -100,8 +111,8 @@ TEST_F(Jobs, EncryptBatchFailuresKeepTheirOutputPath) {
     EXPECT_EQ(batch.results[0].message, c.message);
   }
   EXPECT_TRUE(list_dir(out_dir()).empty());
-  EXPECT_EQ(window_.events().back().payload["file_name"], "ok.txt");
-  EXPECT_EQ(window_.events()[2].payload["file_name"], "未知文件");
+  EXPECT_EQ(processing_events().back().payload["file_name"], "ok.txt");
+  EXPECT_EQ(processing_events()[2].payload["file_name"], "未知文件");
 }
 
 TEST_F(Jobs, EncryptBatchNamesOutputsByStem) {

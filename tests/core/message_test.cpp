@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/message.hpp"
+#include "bridge/message.hpp"
 
 namespace sealdrop {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <thread>
 
-#include "lib/line_reader.hpp"
-#include "lib/message.hpp"
+#include "bridge/line_reader.hpp"
+#include "bridge/message.hpp"
 #include "utils/aes_core.hpp"
 
 namespace {

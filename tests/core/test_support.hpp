@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lib/command_router.hpp"
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop::test {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/message.hpp"
+#include "bridge/message.hpp"
 #include "shell/gtk/builtin_services.hpp"
 #include "shell/gtk/core.hpp"
 #include "shell/gtk/native.hpp"

@@ -9,7 +9,7 @@
 
 #include <gtk/gtk.h>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop::shell::gtk {
 

@@ -12,7 +12,7 @@
 
 #include <sys/types.h>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 #include "shell/app.hpp"
 
 namespace sealdrop::e2e {

@@ -1,4 +1,4 @@
-#include "lib/message.hpp"
+#include "bridge/message.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "lib/line_reader.hpp"
+#include "bridge/line_reader.hpp"
 
 #include <unistd.h>
 

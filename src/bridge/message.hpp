@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop {
 

@@ -1,0 +1,32 @@
+// One batch of files in either direction: what the page's commands, the
+// headless runner and the command line all run.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "services/batch_reporter.hpp"
+#include "services/direction.hpp"
+#include "services/records.hpp"
+
+namespace sealdrop {
+
+// Writes each input to "<output_dir>/<stem>.enc" when encrypting, or to
+// "<output_dir>/<stem>.<type>" when decrypting (the type sniffed from the
+// content). An empty `output_dir` puts each output beside its own input. Two
+// inputs that would give the same name get "stem (1).ext", "stem (2).ext" ...;
+// files from before the batch are replaced.
+//
+// `reporter` sends "starting", one "processing" per input before it is opened,
+// the byte counts and "complete". A failing file is recorded and the batch goes
+// on: an encrypted row keeps its output path, a decrypted one has none. Once the
+// reporter's stop flag is set, the current input and every later one are
+// recorded as "已取消", each still with its event, and leave no file behind.
+// Each output is synced, renamed into place and its folder flushed before its
+// row reports a success.
+BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
+                      std::string_view output_dir, std::string_view password,
+                      BatchReporter& reporter);
+
+}  // namespace sealdrop

@@ -1,0 +1,59 @@
+// Where the stream pump reads from and writes to: files of a batch, or plain
+// descriptors (a pipe, a terminal) for a single stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "services/io_result.hpp"
+#include "utils/aes_core.hpp"
+
+namespace sealdrop {
+
+class ByteSource {
+ public:
+  // The next bytes into `buffer`, as many as are there; 0 at the end.
+  virtual IoResult<std::size_t> read(std::span<std::uint8_t> buffer) = 0;
+
+ protected:
+  ~ByteSource() = default;
+};
+
+class ByteSink {
+ public:
+  // All of `bytes`, or the error that stopped them.
+  virtual IoResult<void> write(ByteView bytes) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// A descriptor the caller owns and closes. A read the signal of a stop request
+// interrupts comes back as EINTR, so that the pump can look at its stop flag.
+class DescriptorSource final : public ByteSource {
+ public:
+  explicit DescriptorSource(int fd) : fd_(fd) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buffer) override;
+
+ private:
+  int fd_;
+};
+
+class DescriptorSink final : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  IoResult<void> write(ByteView bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Reading and cipher buffers of one job, reused from file to file.
+struct StreamBuffers {
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  Bytes input = Bytes(kChunkSize);
+  Bytes output;
+};
+
+}  // namespace sealdrop
