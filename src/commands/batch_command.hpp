@@ -20,18 +20,19 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
     if (!input_paths) return invocation.responder.reject(input_paths.error());
     auto output_dir = args.path("outputDir");
     if (!output_dir) return invocation.responder.reject(output_dir.error());
-    auto password = args.password("key");
-    if (!password) return invocation.responder.reject(password.error());
 
-    EventSink* window = invocation.window.get();
-    // Stoppable from before "starting" until the batch returns: a cancel after
-    // that finds nothing left to stop.
-    std::optional<BatchRegistry::Ticket> ticket(std::in_place, batch_registry(), window);
-    BatchReporter reporter(direction, window, &ticket->stop_flag());
-    const BatchResult result =
-        run_batch(direction, *input_paths, *output_dir, password->view(), reporter);
-    ticket.reset();
-    invocation.responder.resolve(Json(result));
+    std::optional<BatchResult> result;
+    {  // the password is wiped before the answer goes out, for whoever waits on it
+      auto password = args.password("key");
+      if (!password) return invocation.responder.reject(password.error());
+      EventSink* window = invocation.window.get();
+      // Stoppable from before "starting" until the batch returns: a cancel after
+      // that finds nothing left to stop.
+      BatchRegistry::Ticket ticket(batch_registry(), window);
+      BatchReporter reporter(direction, window, &ticket.stop_flag());
+      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter);
+    }
+    invocation.responder.resolve(Json(*result));
   });
 }
 

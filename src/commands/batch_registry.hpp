@@ -1,8 +1,12 @@
 // The batches running now, by the window that started them, so that a window
-// can stop its own: cancel_batches sets their stop flags.
+// can stop its own: cancel_batches sets their stop flags. When the process is
+// about to end, every batch is stopped and waited for, so that none is cut off
+// with a staged file in its output folder.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -35,9 +39,18 @@ class BatchRegistry {
   // before (0 when none runs).
   std::size_t cancel(const EventSink* window);
 
+  // Asks every running batch to stop, and every batch that starts from now on
+  // to stop before its first file.
+  void stop_all();
+  // Waits until no batch is running (each has dropped its staged output by
+  // then), for at most `timeout`. True when none is left.
+  bool wait_until_idle(std::chrono::milliseconds timeout);
+
  private:
   std::mutex mutex_;
+  std::condition_variable idle_;
   std::vector<Ticket*> running_;
+  bool stopping_all_ = false;
 };
 
 // The process-wide registry, as long-lived as the task pool that runs batches.

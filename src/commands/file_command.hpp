@@ -4,6 +4,7 @@
 // job's to refuse, as in a batch.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "commands/args.hpp"
@@ -19,12 +20,14 @@ void run_file_command(Invocation& invocation, std::string_view command, Job job)
     if (!input_path) return invocation.responder.reject(input_path.error());
     auto output_path = args.path("outputPath");
     if (!output_path) return invocation.responder.reject(output_path.error());
-    auto password = args.password("key");
-    if (!password) return invocation.responder.reject(password.error());
-
-    auto result = job(*input_path, *output_path, password->view());
-    if (!result) return invocation.responder.reject(result.error());
-    invocation.responder.resolve(Json(*result));
+    std::optional<decltype(job(*input_path, *output_path, std::string_view()))> result;
+    {  // the password is wiped before the answer goes out, for whoever waits on it
+      auto password = args.password("key");
+      if (!password) return invocation.responder.reject(password.error());
+      result = job(*input_path, *output_path, password->view());
+    }
+    if (!*result) return invocation.responder.reject(result->error());
+    invocation.responder.resolve(Json(**result));
   });
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "lib/app_settings.hpp"
+#include "commands/batch_registry.hpp"
 #include "lib/command_router.hpp"
 
 namespace sealdrop {
@@ -39,11 +40,18 @@ void* build_settings(void* data) {
 
 }  // namespace
 
-shell::Builder make_builder() {
+shell::Builder make_builder(std::unique_ptr<shell::Service> dialogs) {
   shell::Builder builder;
-  builder.service(shell::make_dialog_service()).service(shell::make_opener_service());
+  builder.service(std::move(dialogs)).service(shell::make_opener_service());
   builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
     return router->handle(invocation);
+  });
+  // The process ends without unwinding, under batches still running on the pool: each
+  // would leave its staged file (when the folder has no unnamed files) or the temporary
+  // name of a replacement. Stopped, they drop it at their next chunk.
+  builder.before_exit([] {
+    batch_registry().stop_all();
+    batch_registry().wait_until_idle(kBatchExitWait);
   });
   return builder;
 }

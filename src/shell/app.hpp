@@ -26,9 +26,9 @@ class Application {
   Application& operator=(Application&&) noexcept;
   ~Application();
 
-  // Runs the event loop on the main thread until the last window is closed, then ends the
-  // process with the loop's exit code. Ends it with 0 at once when the files went to the
-  // instance already running.
+  // Runs the event loop on the main thread until the last window is closed, runs the
+  // builder's exit step, then ends the process with the loop's exit code. Ends it with 0
+  // at once when the files went to the instance already running.
   [[noreturn]] void run();
 
   // Delivers the payload to every listener of the event, in emission order. Any thread.
@@ -46,6 +46,9 @@ class Builder {
   Builder& handler(InvocationHandler handler);
   // Files the program was started with (made absolute against the working directory).
   Builder& files(std::vector<std::string> paths);
+  // Runs on the main thread once the last window has closed, before the process ends
+  // without unwinding: the place to finish work that must not be cut off.
+  Builder& before_exit(std::function<void()> step);
   // Starts the platform, creates every window whose `create` flag is set and starts
   // loading their pages; the files wait for the page (shell/opened_files.hpp). When another
   // instance of the program already runs in the user's session, hands the files to it
@@ -57,6 +60,7 @@ class Builder {
   std::vector<std::unique_ptr<Service>> services_;
   InvocationHandler handler_;
   std::vector<std::string> files_;
+  std::function<void()> before_exit_;
 };
 
 // The platform's own services, with their built-in settings.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes_util.hpp"
+#include "support/files.hpp"
 #include "utils/aes_core.hpp"
 
 extern char** environ;
@@ -24,19 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::concat;
 using test::random_bytes;
+using test::read_file;
 using test::to_hex;
-
-void write_file(const fs::path& path, ByteView bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::write_file;
 
 // Runs openssl with `args`; its exit status, or -1 when it could not run.
 int run_openssl(std::vector<std::string> args) {
@@ -53,21 +44,12 @@ int run_openssl(std::vector<std::string> args) {
 
 class OpensslInterop : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "sealdrop-cipher-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   std::string cipher_name(const Key& key) const {
     return key.size() == 16 ? "-aes-128-cbc" : "-aes-256-cbc";
   }
 
-  fs::path dir_;
+  test::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 const std::size_t kLengths[] = {0, 1, 15, 16, 17, 3 * 1024 * 1024 + 5};

@@ -119,9 +119,7 @@ TEST(ByteArrayCommands, RoundTripAndCipherErrors) {
 }
 
 TEST(ByteArrayCommands, WrongPasswordIsRejected) {
-  Bytes container;
-  do container = container_of(bytes_of("secret"), "right");
-  while (decrypt_data(container, normalize_key("wrong")));
+  const Bytes container = wrong_password_container(bytes_of("secret"));
   Call call("aes_decrypt", Json{{"encryptedData", container}, {"key", "wrong"}});
   const Answer answer = route(call);
   EXPECT_FALSE(answer.ok);

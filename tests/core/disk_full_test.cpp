@@ -38,27 +38,29 @@ class DiskFull : public testing::Test {
   Bytes earlier_ = bytes_of(std::string(100 * 1024, 'e'));
 };
 
-TEST_F(DiskFull, EncryptFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
-  const std::vector<std::string> inputs{dir_ / "big.bin"};
-  BatchReporter silent(Direction::encrypt, nullptr);
-  const BatchResult batch = run_batch(Direction::encrypt, inputs, disk_, "pw", silent);
-  ASSERT_EQ(batch.fail_count, 1u);
-  EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");
-  EXPECT_EQ(batch.results[0].output_path, disk_ + "/big.enc");
-  EXPECT_EQ(list_dir(disk_), (std::vector<std::string>{"big.bin", "big.enc"}));
-  EXPECT_EQ(read_file(disk_ + "/big.enc"), earlier_);
-}
-
-TEST_F(DiskFull, DecryptFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
+TEST_F(DiskFull, BatchFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
+  struct Case {
+    Direction direction;
+    std::string input;
+    std::string output;  // as the failed row carries it
+    std::string earlier;  // the output name, taken by a file from before
+  };
   write_file(dir_ / "big.enc", container_of(Bytes(3 << 20, 0x80), "pw"));  // sniffs as "bin"
-  const std::vector<std::string> inputs{dir_ / "big.enc"};
-  BatchReporter silent(Direction::decrypt, nullptr);
-  const BatchResult batch = run_batch(Direction::decrypt, inputs, disk_, "pw", silent);
-  ASSERT_EQ(batch.fail_count, 1u);
-  EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");
-  EXPECT_EQ(batch.results[0].output_path, "");
-  EXPECT_EQ(list_dir(disk_), (std::vector<std::string>{"big.bin", "big.enc"}));
-  EXPECT_EQ(read_file(disk_ + "/big.bin"), earlier_);
+  const Case cases[] = {
+      {Direction::encrypt, dir_ / "big.bin", disk_ + "/big.enc", disk_ + "/big.enc"},
+      {Direction::decrypt, dir_ / "big.enc", "", disk_ + "/big.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::vector<std::string> inputs{c.input};
+    BatchReporter silent(c.direction, nullptr);
+    const BatchResult batch = run_batch(c.direction, inputs, disk_, "pw", silent);
+    ASSERT_EQ(batch.fail_count, 1u);
+    EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");
+    EXPECT_EQ(batch.results[0].output_path, c.output);
+    EXPECT_EQ(list_dir(disk_), (std::vector<std::string>{"big.bin", "big.enc"}));
+    EXPECT_EQ(read_file(c.earlier), earlier_);
+  }
 
   EXPECT_EQ(decrypt_one_file(dir_ / "big.enc", disk_ + "/big.enc", "pw").error(),
             "No space left on device (os error 28)");

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "services/batch_engine.hpp"
 #include "services/single_file.hpp"
 #include "test_support.hpp"
@@ -29,23 +32,26 @@ class Jobs : public testing::Test {
     return decrypt_data(read_file(path), normalize_key(password)).value();
   }
 
-  // A container that the wrong password does not open by chance (valid
-  // padding after a wrong key happens once in 256).
-  static Bytes wrong_password_container(ByteView plaintext) {
-    for (;;) {
-      Bytes container = container_of(plaintext, "right");
-      if (!decrypt_data(container, normalize_key("wrong"))) return container;
-    }
+  BatchResult batch(Direction direction, std::vector<std::string> inputs,
+                    const std::string& folder, std::string_view password = "pw") {
+    BatchReporter reporter(direction, &window_);
+    return run_batch(direction, inputs, folder, password, reporter);
   }
-
   BatchResult encrypt(std::vector<std::string> inputs, const std::string& folder) {
-    BatchReporter reporter(Direction::encrypt, &window_);
-    return run_batch(Direction::encrypt, inputs, folder, "pw", reporter);
+    return batch(Direction::encrypt, std::move(inputs), folder);
   }
   BatchResult decrypt(std::vector<std::string> inputs, const std::string& folder,
                       std::string_view password = "pw") {
-    BatchReporter reporter(Direction::decrypt, &window_);
-    return run_batch(Direction::decrypt, inputs, folder, password, reporter);
+    return batch(Direction::decrypt, std::move(inputs), folder, password);
+  }
+  // What an input holds for `direction` when its plaintext is `content`.
+  static Bytes input_for(Direction direction, ByteView content) {
+    return direction == Direction::encrypt ? Bytes(content.begin(), content.end())
+                                           : container_of(content, "pw");
+  }
+  // The plaintext an output of `direction` carries.
+  static Bytes plaintext_of(Direction direction, const std::string& output) {
+    return direction == Direction::encrypt ? opened(output, "pw") : read_file(output);
   }
 
   // The per-input events, without "starting", "complete" and the byte counts.
@@ -85,64 +91,172 @@ TEST_F(Jobs, EncryptBatchWritesContainersAcrossChunkBoundaries) {
   EXPECT_EQ(list_dir(out_dir()).size(), std::size(sizes));  // no temporary file left
 }
 
-TEST_F(Jobs, EncryptBatchFailuresKeepTheirOutputPath) {
+// A failing file is recorded and the batch goes on; an encrypted row keeps
+// the output path it would have had, a decrypted one has none.
+TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
   struct Case {
+    Direction direction;
     std::string input;
+    std::optional<Bytes> content;  // written to `input` first, when there is one
     std::string folder;
     std::string output;
     std::string message;
+    std::string file_name;  // in the input's "processing" event
   };
   const std::string missing_folder = dir_ / "absent";
   write_file(in("ok.txt"), bytes_of("hello"));
   const Case cases[] = {
-      {in("missing.txt"), out_dir(), out("missing.enc"),
-       "打开文件失败: No such file or directory (os error 2)"},
-      {in_dir(), out_dir(), out("in.enc"), "打开文件失败: Is a directory (os error 21)"},
-      {"D:\\", out_dir(), out("unknown.enc"),
-       "打开文件失败: No such file or directory (os error 2)"},
-      {in("ok.txt"), missing_folder, missing_folder + "/ok.enc",
-       "写入文件失败: No such file or directory (os error 2)"},
+      {Direction::encrypt, in("missing.txt"), {}, out_dir(), out("missing.enc"),
+       "打开文件失败: No such file or directory (os error 2)", "missing.txt"},
+      {Direction::encrypt, in_dir(), {}, out_dir(), out("in.enc"),
+       "打开文件失败: Is a directory (os error 21)", "in"},
+      {Direction::encrypt, "D:\\", {}, out_dir(), out("unknown.enc"),
+       "打开文件失败: No such file or directory (os error 2)", "未知文件"},
+      {Direction::encrypt, in("ok.txt"), {}, missing_folder, missing_folder + "/ok.enc",
+       "写入文件失败: No such file or directory (os error 2)", "ok.txt"},
+      {Direction::decrypt, in("short.enc"), Bytes(10), out_dir(), "", "解密失败: Data too short",
+       "short.enc"},
+      {Direction::decrypt, in("empty-file.enc"), Bytes{}, out_dir(), "",
+       "解密失败: Data too short", "empty-file.enc"},
+      {Direction::decrypt, in("odd.enc"), Bytes(17), out_dir(), "",
+       "解密失败: Invalid ciphertext length", "odd.enc"},
+      {Direction::decrypt, in("iv-only.enc"), Bytes(16), out_dir(), "", "解密失败: 数据为空",
+       "iv-only.enc"},
+      {Direction::decrypt, in("wrong.enc"), wrong_password_container(jpeg_content(3 << 20), "pw"),
+       out_dir(), "", "解密失败: 密钥错误或数据损坏", "wrong.enc"},
+      {Direction::decrypt, in("missing.enc"), {}, out_dir(), "",
+       "打开文件失败: No such file or directory (os error 2)", "missing.enc"},
+      {Direction::decrypt, in_dir(), {}, out_dir(), "", "打开文件失败: Is a directory (os error 21)",
+       "in"},
   };
   for (const Case& c : cases) {
-    const BatchResult batch = encrypt({c.input}, c.folder);
-    ASSERT_EQ(batch.fail_count, 1u) << c.input;
-    EXPECT_EQ(batch.results[0].input_path, c.input);
-    EXPECT_EQ(batch.results[0].output_path, c.output);
-    EXPECT_EQ(batch.results[0].message, c.message);
+    if (c.content) write_file(c.input, *c.content);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const BatchResult result = batch(c.direction, {c.input}, c.folder, "wrong");
+    ASSERT_EQ(result.fail_count, 1u);
+    EXPECT_EQ(result.results[0].input_path, c.input);
+    EXPECT_EQ(result.results[0].output_path, c.output);
+    EXPECT_EQ(result.results[0].message, c.message);
+    EXPECT_EQ(processing_events().back().payload["file_name"], c.file_name);
   }
   EXPECT_TRUE(list_dir(out_dir()).empty());
-  EXPECT_EQ(processing_events().back().payload["file_name"], "ok.txt");
-  EXPECT_EQ(processing_events()[2].payload["file_name"], "未知文件");
 }
 
-TEST_F(Jobs, EncryptBatchNamesOutputsByStem) {
-  const std::pair<std::string, std::string> cases[] = {{"README", "README.enc"},
-                                                       {".profile", ".profile.enc"},
-                                                       {"archive.tar.gz", "archive.tar.enc"}};
-  for (const auto& [name, output] : cases) {
-    write_file(in(name), bytes_of(name));
-    const BatchResult batch = encrypt({in(name)}, out_dir());
-    EXPECT_EQ(batch.results[0].output_path, out(output));
-    EXPECT_EQ(opened(out(output), "pw"), bytes_of(name));
+// Encrypted outputs are named by the input's stem; decrypted ones by the stem
+// and the type sniffed from the content.
+TEST_F(Jobs, BatchNamesOutputs) {
+  struct Case {
+    Direction direction;
+    std::string input;
+    Bytes content;  // the plaintext
+    std::string output;
+    std::string message;
+  };
+  const Bytes jpeg = jpeg_content((2 << 20) + 3);
+  const Bytes text = bytes_of("plain ascii text\n");
+  const Case cases[] = {
+      {Direction::encrypt, "README", bytes_of("README"), "README.enc", "加密成功"},
+      {Direction::encrypt, ".profile", bytes_of(".profile"), ".profile.enc", "加密成功"},
+      {Direction::encrypt, "archive.tar.gz", bytes_of("gz"), "archive.tar.enc", "加密成功"},
+      {Direction::decrypt, "cat.enc", jpeg, "cat.jpg", "解密成功 (jpg 文件)"},
+      {Direction::decrypt, "cat.jpg.enc", jpeg, "cat.jpg.jpg", "解密成功 (jpg 文件)"},
+      {Direction::decrypt, ".enc", jpeg, ".enc.jpg", "解密成功 (jpg 文件)"},
+      {Direction::decrypt, "note.enc", text, "note.txt", "解密成功 (txt 文件)"},
+      {Direction::decrypt, "empty.enc", {}, "empty.bin", "解密成功 (bin 文件)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    write_file(in(c.input), input_for(c.direction, c.content));
+    const BatchResult result = batch(c.direction, {in(c.input)}, out_dir());
+    ASSERT_EQ(result.success_count, 1u) << result.results[0].message;
+    EXPECT_EQ(result.results[0].output_path, out(c.output));
+    EXPECT_EQ(result.results[0].message, c.message);
+    EXPECT_EQ(plaintext_of(c.direction, out(c.output)), c.content);
+  }
+  EXPECT_EQ(list_dir(out_dir()).size(), std::size(cases));  // no temporary file left
+}
+
+// Two inputs that would give one name: the batch's own outputs are never
+// replaced, earlier files of the name are.
+TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
+  struct Case {
+    Direction direction;
+    std::vector<std::pair<std::string, Bytes>> inputs;  // name in "in", plaintext
+    std::vector<std::pair<std::string, Bytes>> earlier;  // in "out", from before the batch
+    std::vector<std::string> outputs;
+    std::vector<std::string> kept;  // earlier files left as they were
+  };
+  const Case cases[] = {
+      {Direction::encrypt,
+       {{"cat.jpg", bytes_of("jpeg")}, {"cat.png", bytes_of("png")}, {"cat.jpg", bytes_of("jpeg")}},
+       {{"cat.enc", bytes_of("from before the batch")}, {"cat (1).enc", bytes_of("also")}},
+       {"cat.enc", "cat (2).enc", "cat (3).enc"},
+       {"cat (1).enc"}},
+      {Direction::decrypt,
+       {{"a/x.enc", jpeg_content(100)}, {"b/x.enc", jpeg_content(200)}},
+       {{"x.jpg", bytes_of("from before the batch")}},
+       {"x.jpg", "x (1).jpg"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    std::vector<std::string> inputs;
+    for (const auto& [name, plaintext] : c.inputs) {
+      inputs.push_back(in(name));
+      fs::create_directories(fs::path(inputs.back()).parent_path());
+      write_file(inputs.back(), input_for(c.direction, plaintext));
+    }
+    for (const auto& [name, content] : c.earlier) write_file(out(name), content);
+
+    const BatchResult result = batch(c.direction, inputs, out_dir());
+    ASSERT_EQ(result.success_count, inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(result.results[i].output_path, out(c.outputs[i]));
+      EXPECT_EQ(plaintext_of(c.direction, out(c.outputs[i])), c.inputs[i].second);
+    }
+    for (const auto& [name, content] : c.earlier) {
+      if (std::ranges::find(c.kept, name) != c.kept.end()) {
+        EXPECT_EQ(read_file(out(name)), content) << name;
+      }
+    }
   }
 }
 
-TEST_F(Jobs, SameStemTwiceInABatchGetsANumberedName) {
-  write_file(in("cat.jpg"), bytes_of("jpeg"));
-  write_file(in("cat.png"), bytes_of("png"));
-  write_file(out("cat.enc"), bytes_of("from before the batch"));
-  write_file(out("cat (1).enc"), bytes_of("also from before"));
-
-  const BatchResult batch = encrypt({in("cat.jpg"), in("cat.png"), in("cat.jpg")}, out_dir());
-  ASSERT_EQ(batch.success_count, 3u);
-  // An earlier file of the name is replaced; the batch's own outputs are not.
-  EXPECT_EQ(batch.results[0].output_path, out("cat.enc"));
-  EXPECT_EQ(batch.results[1].output_path, out("cat (2).enc"));
-  EXPECT_EQ(batch.results[2].output_path, out("cat (3).enc"));
-  EXPECT_EQ(opened(out("cat.enc"), "pw"), bytes_of("jpeg"));
-  EXPECT_EQ(opened(out("cat (2).enc"), "pw"), bytes_of("png"));
-  EXPECT_EQ(read_file(out("cat (1).enc")), bytes_of("also from before"));
+// Without an output folder each output lands beside its own input, under the
+// same rules.
+TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
+  struct Case {
+    Direction direction;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {Direction::encrypt, {"a/x.txt", "b/x.txt", "b/x.jpg"}, {"a/x.enc", "b/x.enc", "b/x (1).enc"}},
+      {Direction::decrypt, {"a/x.enc", "b/x.enc", "b/x.dat"}, {"a/x.txt", "b/x.txt", "b/x (1).txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    TempDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    std::vector<std::string> inputs;
+    for (const std::string& name : c.inputs) {
+      inputs.push_back(dir / name);
+      write_file(inputs.back(), input_for(c.direction, bytes_of(name)));
+    }
+    const BatchResult result = batch(c.direction, inputs, "");
+    ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(result.results[i].output_path, dir / c.outputs[i]);
+      EXPECT_EQ(plaintext_of(c.direction, dir / c.outputs[i]), bytes_of(c.inputs[i]));
+    }
+  }
 }
+
 
 TEST_F(Jobs, InputThatNamesItsOwnOutputIsReplacedByItsContainer) {
   const Bytes content = jpeg_content(3 << 20);
@@ -196,63 +310,7 @@ TEST_F(Jobs, EncryptOneFileUsesThePathAsGiven) {
   EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
 }
 
-TEST_F(Jobs, DecryptBatchNamesOutputsByContentType) {
-  const Bytes jpeg = jpeg_content((2 << 20) + 3);
-  const Bytes text = bytes_of("plain ascii text\n");
-  const std::pair<std::string, Bytes> inputs[] = {{"cat.enc", jpeg},
-                                                  {"cat.jpg.enc", jpeg},
-                                                  {".enc", jpeg},
-                                                  {"note.enc", text},
-                                                  {"empty.enc", {}}};
-  std::vector<std::string> paths;
-  for (const auto& [name, content] : inputs) {
-    paths.push_back(in(name));
-    write_file(paths.back(), container_of(content, "pw"));
-  }
-  const BatchResult batch = decrypt(paths, out_dir());
-  ASSERT_EQ(batch.success_count, std::size(inputs));
-  const std::pair<std::string, std::string> expected[] = {{"cat.jpg", "解密成功 (jpg 文件)"},
-                                                          {"cat.jpg.jpg", "解密成功 (jpg 文件)"},
-                                                          {".enc.jpg", "解密成功 (jpg 文件)"},
-                                                          {"note.txt", "解密成功 (txt 文件)"},
-                                                          {"empty.bin", "解密成功 (bin 文件)"}};
-  for (std::size_t i = 0; i < std::size(inputs); ++i) {
-    EXPECT_EQ(batch.results[i].output_path, out(expected[i].first));
-    EXPECT_EQ(batch.results[i].message, expected[i].second);
-    EXPECT_EQ(read_file(out(expected[i].first)), inputs[i].second);
-  }
-  EXPECT_EQ(list_dir(out_dir()).size(), std::size(inputs));
-}
 
-TEST_F(Jobs, DecryptBatchFailuresHaveNoOutputPath) {
-  struct Case {
-    std::string name;
-    Bytes content;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"short.enc", Bytes(10), "解密失败: Data too short"},
-      {"empty-file.enc", Bytes{}, "解密失败: Data too short"},
-      {"odd.enc", Bytes(17), "解密失败: Invalid ciphertext length"},
-      {"iv-only.enc", Bytes(16), "解密失败: 数据为空"},
-      {"wrong.enc", wrong_password_container(jpeg_content(3 << 20)),
-       "解密失败: 密钥错误或数据损坏"},
-  };
-  for (const Case& c : cases) write_file(in(c.name), c.content);
-  for (const Case& c : cases) {
-    const BatchResult batch = decrypt({in(c.name)}, out_dir(), "wrong");
-    ASSERT_EQ(batch.fail_count, 1u);
-    EXPECT_EQ(batch.results[0].output_path, "");
-    EXPECT_EQ(batch.results[0].message, c.message) << c.name;
-  }
-  const std::pair<std::string, std::string> io_cases[] = {
-      {in("missing.enc"), "打开文件失败: No such file or directory (os error 2)"},
-      {in_dir(), "打开文件失败: Is a directory (os error 21)"}};
-  for (const auto& [path, message] : io_cases) {
-    EXPECT_EQ(decrypt({path}, out_dir()).results[0].message, message);
-  }
-  EXPECT_TRUE(list_dir(out_dir()).empty());
-}
 
 TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
   write_file(in("wrong.enc"), wrong_password_container(jpeg_content()));
@@ -263,17 +321,6 @@ TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
   EXPECT_EQ(batch.results[1].output_path, "");
 }
 
-TEST_F(Jobs, DecryptBatchSameStemTwiceGetsANumberedName) {
-  fs::create_directory(in("a"));
-  fs::create_directory(in("b"));
-  write_file(in("a/x.enc"), container_of(jpeg_content(100), "pw"));
-  write_file(in("b/x.enc"), container_of(jpeg_content(200), "pw"));
-  const BatchResult batch = decrypt({in("a/x.enc"), in("b/x.enc")}, out_dir());
-  ASSERT_EQ(batch.success_count, 2u);
-  EXPECT_EQ(batch.results[1].output_path, out("x (1).jpg"));
-  EXPECT_EQ(read_file(out("x.jpg")), jpeg_content(100));
-  EXPECT_EQ(read_file(out("x (1).jpg")), jpeg_content(200));
-}
 
 TEST_F(Jobs, DecryptOneFileReplacesTheExtensionOfTheRequestedName) {
   write_file(in("cat.enc"), container_of(jpeg_content(), "pw"));

@@ -1,8 +1,7 @@
-// Temporary folders, files and recorded calls for the file-job tests.
+// Recorded events and calls for the command tests, with the shared file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,72 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_router.hpp"
 #include "bridge/invocation.hpp"
+#include "lib/command_router.hpp"
+#include "support/containers.hpp"
+#include "support/files.hpp"
 #include "utils/aes_core.hpp"
 
 namespace sealdrop::test {
-
-namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sealdrop-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-inline Bytes bytes_of(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
-inline void write_file(const std::string& path, ByteView content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-inline Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Names in a folder, sorted; shows stray temporary files too.
-inline std::vector<std::string> list_dir(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A JPEG-looking plaintext of `size` bytes.
-inline Bytes jpeg_content(std::size_t size = 1000) {
-  Bytes content(size);
-  for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  const std::uint8_t magic[] = {0xFF, 0xD8, 0xFF, 0xE0};
-  std::copy_n(std::begin(magic), std::min(content.size(), std::size(magic)), content.begin());
-  return content;
-}
-
-inline Bytes container_of(ByteView plaintext, std::string_view password) {
-  return encrypt_data(plaintext, normalize_key(password)).value();
-}
 
 struct Event {
   std::string name;

@@ -7,8 +7,9 @@
 #include <fstream>
 
 #include "shell/drop.hpp"
-#include "shell/opened_files.hpp"
 #include "shell/gtk/drop_target.hpp"
+#include "shell/opened_files.hpp"
+#include "support/files.hpp"
 
 namespace sealdrop::shell {
 namespace {
@@ -45,9 +46,6 @@ TEST(UriList, KeepsLocalFilesOnly) {
 class SortDropped : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sealdrop-drop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::ofstream(dir / "a.png") << "x";
     std::ofstream(dir / "b.enc") << "y";
     fs::create_directory(dir / "folder");
@@ -56,10 +54,10 @@ class SortDropped : public testing::Test {
     fs::create_symlink(dir / "gone", dir / "dangling");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string at(const char* name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  test::TempDir temp_;
+  const fs::path& dir = temp_.path();
 };
 
 TEST_F(SortDropped, FilesAndFoldersApartInOrder) {

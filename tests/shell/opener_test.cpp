@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "shell/app.hpp"
+#include "support/files.hpp"
 
 namespace sealdrop::shell {
 namespace {
@@ -49,7 +50,6 @@ std::optional<Answer> call_opener(const std::string& operation, Json args) {
 class Reveal : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sealdrop-opener-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "xdg");
     fs::create_directories(root_ / "out");
     std::ofstream(root_ / "out" / "cat.jpg.enc") << "sealed";
@@ -59,9 +59,8 @@ class Reveal : public testing::Test {
          {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
       setenv(name, (root_ / "xdg").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  test::TempDir temp_;
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(Reveal, WithoutSessionBusFailsQuietlyAndTouchesNothing) {

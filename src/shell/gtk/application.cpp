@@ -257,6 +257,7 @@ Application::~Application() = default;
 
 void Application::run() {
   const int code = impl_->handed_over ? 0 : impl_->core->run();
+  if (impl_->before_exit) impl_->before_exit();
   std::fflush(nullptr);
   // Worker threads may still hold tasks; end without unwinding static state under them.
   _exit(code);
@@ -278,6 +279,11 @@ Builder& Builder::handler(InvocationHandler handler) {
 
 Builder& Builder::files(std::vector<std::string> paths) {
   files_ = std::move(paths);
+  return *this;
+}
+
+Builder& Builder::before_exit(std::function<void()> step) {
+  before_exit_ = std::move(step);
   return *this;
 }
 
@@ -303,6 +309,7 @@ std::expected<Application, std::string> Builder::build(AppSettings settings) && 
     if (!paths.empty()) core->files_opened(paths);
   }
   impl->core = std::move(core);
+  impl->before_exit = std::move(before_exit_);
   return Application(std::move(impl));
 }
 

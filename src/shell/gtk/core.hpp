@@ -151,5 +151,6 @@ class Application::Impl {
  public:
   std::shared_ptr<gtk::Core> core;
   bool handed_over = false;  // the files went to the instance already running
+  std::function<void()> before_exit;
 };
 }  // namespace sealdrop::shell

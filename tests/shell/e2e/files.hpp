@@ -1,52 +1,27 @@
-// Real files for the scenarios: a private temporary folder and whole-file reads and writes.
+// Real files for the scenarios: the shared temporary folder and whole-file reads and
+// writes, with paths as std::filesystem paths.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <string>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include <stdlib.h>
+#include "support/files.hpp"
 
 namespace sealdrop::e2e {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::read_file;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sealdrop-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
+// Takes a brace list of bytes too.
 inline void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  test::write_file(path, bytes);
 }
 
-inline Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+class TempDir : public test::TempDir {
+ public:
+  std::filesystem::path operator/(std::string_view name) const { return path() / name; }
+};
 
 }  // namespace sealdrop::e2e

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "lib/app_settings.hpp"
-#include "lib/command_router.hpp"
+#include "lib/run.hpp"
 #include "shell/gtk/native.hpp"
 
 namespace sealdrop::e2e {
@@ -98,15 +98,10 @@ bool pump_until(Done done, std::chrono::milliseconds timeout) {
 
 Harness::Harness(HarnessOptions options) {
   if (options.window_manager) window_manager_ = std::make_unique<WindowManager>();
-  shell::Builder builder;
-  if (options.native_dialogs)
-    builder.service(shell::make_dialog_service());
-  else
-    builder.service(std::make_unique<ScriptedDialogService>(dialogs_));
-  builder.service(shell::make_opener_service());
-  builder.handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
-    return router->handle(invocation);
-  });
+  // The app's own wiring (router, services, exit step), but for the file dialogs.
+  shell::Builder builder =
+      make_builder(options.native_dialogs ? shell::make_dialog_service()
+                                          : std::make_unique<ScriptedDialogService>(dialogs_));
   builder.files(options.files);
   shell::AppSettings settings = make_app_settings();
   settings.single_instance = options.single_instance;

@@ -1,0 +1,21 @@
+// Plaintexts and ".enc" containers for tests.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "utils/aes_core.hpp"
+
+namespace sealdrop::test {
+
+// A JPEG-looking plaintext of `size` bytes.
+Bytes jpeg_content(std::size_t size = 1000);
+
+Bytes container_of(ByteView plaintext, std::string_view password);
+
+// A container under `right` that `wrong` does not open by chance (valid
+// padding after a wrong key happens once in 256).
+Bytes wrong_password_container(ByteView plaintext, std::string_view right = "right",
+                               std::string_view wrong = "wrong");
+
+}  // namespace sealdrop::test
