@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "lib/app_settings.hpp"
 #include "commands/batch_registry.hpp"
+#include "lib/app_settings.hpp"
 #include "lib/command_router.hpp"
 
 namespace sealdrop {
