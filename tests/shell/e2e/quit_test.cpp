@@ -137,8 +137,16 @@ TEST(QuitDuringBatch, LeavesNoTemporaryFileInTheOutputFolder) {
   if (ended == 0) ::waitpid(child, &status, 0);
   ASSERT_NE(ended, 0) << "the app did not end after its window closed";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the scenario stopped early (exit code "
-                                    << WEXITSTATUS(status) << ")";
+  const auto why = [](int code) -> std::string {
+    switch (code) {
+      case kNoFilter: return "no seccomp filter could be installed to refuse unnamed files";
+      case kNoHarness: return "the app could not be built or did not end through its own exit";
+      case kBatchNotStarted: return "the page did not start the batch";
+      case kNeverStaged: return "no staged file appeared in the output folder";
+      default: return "exit code " + std::to_string(code);
+    }
+  };
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the scenario stopped early: " << why(WEXITSTATUS(status));
 
   // The batch was stopped: no output, and nothing staged left behind.
   std::vector<std::string> left;
