@@ -327,6 +327,11 @@ GtkWindow* gtk_window(Application& app, std::string_view label) {
   return window ? window->gtk_window() : nullptr;
 }
 
+bool window_shown(Application& app, std::string_view label) {
+  WebWindow* window = app.impl().core->find_window(label);
+  return window && window->shown();
+}
+
 namespace {
 DropTarget* drop_target(Application& app, std::string_view label) {
   WebWindow* window = app.impl().core->find_window(label);

@@ -40,6 +40,8 @@ class WebWindow final : public Window {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
   bool open() const { return window_ != nullptr; }
+  // Whether the window shows on the screen, its page painted (see FirstFrameGate).
+  bool shown() const { return window_ != nullptr && (!first_frame_ || first_frame_->is_open()); }
 
   // Whether the page now shown was served from the embedded assets.
   bool shows_embedded_page() const;

@@ -23,6 +23,9 @@ class FirstFrameGate {
   FirstFrameGate(const FirstFrameGate&) = delete;
   FirstFrameGate& operator=(const FirstFrameGate&) = delete;
 
+  // Whether the window now shows in full.
+  bool is_open() const { return open_; }
+
  private:
   void open();
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);

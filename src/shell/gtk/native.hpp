@@ -12,6 +12,9 @@ namespace sealdrop::shell::gtk {
 // Null when no open window has the label.
 WebKitWebView* web_view(Application& app, std::string_view label);
 GtkWindow* gtk_window(Application& app, std::string_view label);
+// Whether the window is on the screen with its page painted: until then it lets every click
+// through to what lies beneath.
+bool window_shown(Application& app, std::string_view label);
 
 // A drag of files over the window without a pointer, through the same steps its drop
 // handling takes for a real one; `uri_list` is the dragged text/uri-list. False when no open

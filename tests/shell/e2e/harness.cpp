@@ -110,6 +110,10 @@ Harness::Harness(HarnessOptions options) {
   app_.emplace(std::move(*built));
   if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete'", 20s))
     throw std::runtime_error("the embedded page did not load");
+  // A window whose page has not painted yet is kept off the screen, and a click would pass
+  // through it to whatever lies beneath.
+  if (!pump_until([this] { return shell::gtk::window_shown(*app_, "main"); }, 20s))
+    throw std::runtime_error("the window did not show its page");
 }
 
 Harness::~Harness() {
