@@ -25,6 +25,31 @@ std::string case_insensitive_pattern(const std::string& extension) {
   return pattern;
 }
 
+// GTK's own file chooser moves the focus into widgets it realizes only at the next frame
+// (Ctrl+L's location field, for one). A key event that comes before that frame, as keys
+// queued on a busy main loop do, would reach an unrealized widget: GTK logs a critical and
+// drops the key. Realizing the focus widget first lets the key land where the user aimed it.
+gboolean realize_focus_before_key(GSignalInvocationHint*, guint n_values, const GValue* values,
+                                  gpointer) {
+  if (n_values == 0) return TRUE;
+  auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+  if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || !gtk_widget_get_realized(widget)) return TRUE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+  if (focus && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+  return TRUE;  // stays installed
+}
+
+// Installed once for the process: the hook acts on file chooser windows only.
+void watch_file_chooser_keys() {
+  static const bool installed = [] {
+    for (const char* signal : {"key-press-event", "key-release-event"})
+      g_signal_add_emission_hook(g_signal_lookup(signal, GTK_TYPE_WIDGET), 0,
+                                 realize_focus_before_key, nullptr, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
 struct PendingDialog {
   gtk::Ref<GtkFileChooserNative> dialog;
   Responder responder;
@@ -94,6 +119,7 @@ class DialogService final : public Service {
       }
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    watch_file_chooser_keys();
 
     auto* pending = new PendingDialog{gtk::Ref<GtkFileChooserNative>::adopt(dialog),
                                       std::move(call.responder), multiple};

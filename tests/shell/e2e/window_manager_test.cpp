@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "e2e/files.hpp"
@@ -283,8 +284,33 @@ GtkWindow* open_file_chooser() {
   return found;
 }
 
+// Every critical GLib or GTK logs while it lives, each still shown on stderr as usual.
+class CriticalLog {
+ public:
+  CriticalLog() { previous_ = g_log_set_default_handler(&CriticalLog::record, this); }
+  ~CriticalLog() { g_log_set_default_handler(previous_, nullptr); }
+  CriticalLog(const CriticalLog&) = delete;
+  CriticalLog& operator=(const CriticalLog&) = delete;
+
+  const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  static void record(const char* domain, GLogLevelFlags level, const char* message, gpointer self) {
+    if (level & G_LOG_LEVEL_CRITICAL)
+      static_cast<CriticalLog*>(self)->messages_.push_back(std::string(domain ? domain : "") +
+                                                           ": " + message);
+    g_log_default_handler(domain, level, message, nullptr);
+  }
+
+  GLogFunc previous_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
 class FileDialog : public UnderWindowManager {
  protected:
+  // The dialog leaves a clean log.
+  void TearDown() override { EXPECT_EQ(criticals.messages(), std::vector<std::string>{}); }
+
   // Opens the real dialog from the page; its answer lands in window.__e2eDialog.
   GtkWindow* open_from_page() {
     const JsResult started = h.eval_js(R"JS(
@@ -301,6 +327,7 @@ class FileDialog : public UnderWindowManager {
     return open_file_chooser();
   }
 
+  CriticalLog criticals;
   TempDir dir;
 };
 
