@@ -59,8 +59,9 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const folderInputRef = useRef<InputRef>(null);
   const passwordInputRef = useRef<InputRef>(null);
   const confirmationInputRef = useRef<InputRef>(null);
+  const formFrameRef = useRef<HTMLDivElement>(null);
   const formRef = useRef<HTMLDivElement>(null);
-  useWholeGroups(formRef);
+  useWholeGroups(formFrameRef, formRef);
   const [toast, toastHolder] = message.useMessage();
   const { token } = theme.useToken();
   // The focus ring of the page's own controls, drawn as the library draws its own.
@@ -230,36 +231,38 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
         <Flex vertical className="card-content">
           <Header mode={mode} />
           <ModeTabs mode={mode} onChange={changeMode} />
-          <div className="form-section" ref={formRef}>
-            <FilePicker
-              files={selectedFiles}
-              onPick={pickFiles}
-              onRemove={removeFile}
-              dragActive={dragOver && !busy}
-            />
-            <OutputFolderField
-              folder={outputFolder}
-              error={folderError}
-              onPick={pickOutputFolder}
-              inputRef={folderInputRef}
-            />
-            <PasswordField
-              mode={mode}
-              password={password}
-              error={passwordError}
-              onChange={changePassword}
-              onSubmit={submitFromField}
-              inputRef={passwordInputRef}
-            />
-            {MODES[mode].confirmsPassword && (
-              <ConfirmationField
-                confirmation={confirmation}
-                mismatch={mismatch}
-                onChange={changeConfirmation}
-                onSubmit={submitFromField}
-                inputRef={confirmationInputRef}
+          <div className="form-frame" ref={formFrameRef}>
+            <div className="form-section" ref={formRef}>
+              <FilePicker
+                files={selectedFiles}
+                onPick={pickFiles}
+                onRemove={removeFile}
+                dragActive={dragOver && !busy}
               />
-            )}
+              <OutputFolderField
+                folder={outputFolder}
+                error={folderError}
+                onPick={pickOutputFolder}
+                inputRef={folderInputRef}
+              />
+              <PasswordField
+                mode={mode}
+                password={password}
+                error={passwordError}
+                onChange={changePassword}
+                onSubmit={submitFromField}
+                inputRef={passwordInputRef}
+              />
+              {MODES[mode].confirmsPassword && (
+                <ConfirmationField
+                  confirmation={confirmation}
+                  mismatch={mismatch}
+                  onChange={changeConfirmation}
+                  onSubmit={submitFromField}
+                  inputRef={confirmationInputRef}
+                />
+              )}
+            </div>
           </div>
           <div className="bottom-section">
             {progress && (

@@ -1,66 +1,98 @@
-// Keeps the form's scroll area from showing a field cut in half: a group (a
-// label with its field) that the area shows only in part is hidden until it is
-// scrolled wholly into view.
+// Keeps the form's scroll area showing whole groups (a label with its field)
+// only: the area takes the height of the groups that fit whole in the room its
+// frame leaves, and rests with a group at its top. What does not fit is wholly
+// scrolled out, never cut.
 import { useEffect, type RefObject } from 'react';
+import { wholeView, type Span } from './wholeView';
 
 const GROUP = '.form-group';
-const CUT_OFF = 'cut-off';
-// Sub-pixel layout may put a whole group a fraction of a pixel over the edge.
-const SLACK_PX = 0.5;
+// A scroll has come to rest when no scroll event has come for this long
+// (engines without the scrollend event).
+const REST_MS = 120;
 
-function markGroups(area: HTMLElement) {
-  const view = area.getBoundingClientRect();
-  for (const group of area.querySelectorAll(`:scope > ${GROUP}`)) {
-    const box = group.getBoundingClientRect();
-    // A group taller than the whole area can never be whole: it is shown as far as it fits.
-    const tooTall = box.height > view.height;
-    const whole = box.top >= view.top - SLACK_PX && box.bottom <= view.bottom + SLACK_PX;
-    const overlaps = box.bottom > view.top && box.top < view.bottom;
-    group.classList.toggle(CUT_OFF, !(whole || (tooTall && overlaps)));
-  }
+function groupsOf(area: HTMLElement): HTMLElement[] {
+  return [...area.querySelectorAll<HTMLElement>(`:scope > ${GROUP}`)];
 }
 
-export function useWholeGroups(areaRef: RefObject<HTMLElement | null>) {
+function spansOf(area: HTMLElement, groups: HTMLElement[]): Span[] {
+  const origin = area.getBoundingClientRect().top + area.clientTop - area.scrollTop;
+  return groups.map((group) => {
+    const box = group.getBoundingClientRect();
+    return { top: box.top - origin, bottom: box.bottom - origin };
+  });
+}
+
+// `keep`: a group that must stay in view.
+function fit(frame: HTMLElement, area: HTMLElement, keep?: Element | null) {
+  const groups = groupsOf(area);
+  const style = getComputedStyle(area);
+  const kept = keep ? groups.findIndex((group) => group.contains(keep)) : -1;
+  const view = wholeView({
+    groups: spansOf(area, groups),
+    room: frame.clientHeight,
+    padTop: parseFloat(style.paddingTop) || 0,
+    padBottom: parseFloat(style.paddingBottom) || 0,
+    scrollTop: area.scrollTop,
+    keep: kept === -1 ? undefined : kept,
+  });
+  const height = `${view.height}px`;
+  if (area.style.height !== height) area.style.height = height;
+  if (Math.abs(area.scrollTop - view.scrollTop) > 0.5) area.scrollTop = view.scrollTop;
+}
+
+/** `frameRef`: the element whose height is the room; `areaRef`: the scroll area in it. */
+export function useWholeGroups(
+  frameRef: RefObject<HTMLElement | null>,
+  areaRef: RefObject<HTMLElement | null>,
+) {
   useEffect(() => {
+    const frame = frameRef.current;
     const area = areaRef.current;
-    if (!area || typeof ResizeObserver === 'undefined') return;
+    if (!frame || !area || typeof ResizeObserver === 'undefined') return;
 
     // Size changes are reported after layout and before paint, so no frame shows a cut
-    // group; the area may re-snap its scroll position after that without a scroll event,
-    // so the groups are looked at once more in the next frame.
-    let frame = 0;
-    const update = () => {
-      markGroups(area);
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => markGroups(area));
-    };
-    const sizes = new ResizeObserver(update);
+    // group. A group that grows while it holds the focus (a hint under the field being
+    // typed in) stays in view.
+    const sizes = new ResizeObserver((entries) => {
+      const focused = document.activeElement;
+      const grown = entries.some((entry) => entry.target !== frame && entry.target.contains(focused));
+      fit(frame, area, grown ? focused : null);
+    });
     const watchGroups = () => {
       sizes.disconnect();
-      sizes.observe(area);
-      for (const group of area.querySelectorAll(`:scope > ${GROUP}`)) sizes.observe(group);
-      update();
+      sizes.observe(frame);
+      for (const group of groupsOf(area)) sizes.observe(group);
     };
     watchGroups();
     const groupsChange = new MutationObserver(watchGroups);
     groupsChange.observe(area, { childList: true });
-    area.addEventListener('scroll', update, { passive: true });
+
+    // At rest after a scroll, the view is made whole again: a wheel or a drag of the
+    // scroll bar may stop anywhere.
+    let rest = 0;
+    const settle = () => {
+      window.clearTimeout(rest);
+      fit(frame, area);
+    };
+    const scrolled = () => {
+      window.clearTimeout(rest);
+      rest = window.setTimeout(settle, REST_MS);
+    };
+    area.addEventListener('scroll', scrolled, { passive: true });
+    area.addEventListener('scrollend', settle);
 
     // A field that takes the focus (by Tab, or from a submit that found it
     // empty) brings its whole group into view, label included.
-    const showFocused = (event: FocusEvent) => {
-      const group = (event.target as Element).closest(GROUP);
-      // (Test documents may lack scrollIntoView.)
-      if (group && area.contains(group)) group.scrollIntoView?.({ block: 'nearest' });
-    };
+    const showFocused = (event: FocusEvent) => fit(frame, area, event.target as Element);
     area.addEventListener('focusin', showFocused);
 
     return () => {
       area.removeEventListener('focusin', showFocused);
-      area.removeEventListener('scroll', update);
+      area.removeEventListener('scrollend', settle);
+      area.removeEventListener('scroll', scrolled);
+      window.clearTimeout(rest);
       groupsChange.disconnect();
       sizes.disconnect();
-      cancelAnimationFrame(frame);
     };
-  }, [areaRef]);
+  }, [frameRef, areaRef]);
 }

@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include <cstdlib>
+
 #include "e2e/harness.hpp"
 
 namespace sealdrop::e2e {
@@ -44,6 +46,17 @@ void Pointer::click(ScreenPoint at) {
   move_to(at);
   press();
   release();
+}
+
+void Pointer::wheel(int notches, std::chrono::milliseconds settle) {
+  // X reports wheel turns as presses of buttons 4 (up) and 5 (down).
+  const unsigned button = notches < 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(x_display(), button, True, CurrentTime);
+    XTestFakeButtonEvent(x_display(), button, False, CurrentTime);
+    XFlush(x_display());
+    harness_.pump(settle);
+  }
 }
 
 }  // namespace sealdrop::e2e

@@ -19,6 +19,8 @@ class Pointer {
   void press(std::chrono::milliseconds settle = std::chrono::milliseconds(30));
   void release(std::chrono::milliseconds settle = std::chrono::milliseconds(30));
   void click(ScreenPoint at);
+  // Turns the wheel by `notches` where the pointer is: down when positive, up when negative.
+  void wheel(int notches, std::chrono::milliseconds settle = std::chrono::milliseconds(30));
 
  private:
   Harness& harness_;

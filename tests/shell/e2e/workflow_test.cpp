@@ -72,6 +72,17 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// The form's scroll area and its groups, as the page lays them out now (for messages).
+constexpr char kFormView[] = R"JS(
+  const area = document.querySelector('.form-section');
+  const top = area.getBoundingClientRect().top;
+  return { scrollTop: area.scrollTop, height: area.clientHeight, scrollHeight: area.scrollHeight,
+           groups: [...area.querySelectorAll(':scope > .form-group')].map((g) => {
+             const r = g.getBoundingClientRect();
+             return [g.querySelector('.label')?.textContent, r.top - top, r.bottom - top];
+           }) };
+)JS";
+
 class Workflow : public testing::Test {
  protected:
   void SetUp() override {
@@ -86,15 +97,33 @@ class Workflow : public testing::Test {
                     .ok);
   }
 
-  // Scrolls the form as a user would until the control at `selector` can be clicked: after a
-  // batch the form may be scrolled down, with the group above it hidden while it is cut.
+  // Turns the wheel over the form's scroll bar, as a user would, until the control at
+  // `selector` can be clicked: after a batch the form may rest scrolled down, with the fields
+  // above out of view.
   void bring_into_view(const std::string& selector) {
     const std::string target = "document.querySelector(" + Json(selector).dump() + ")";
-    ASSERT_TRUE(h.eval_js(target + "?.scrollIntoView({ block: 'nearest' }); return null;").ok);
-    ASSERT_TRUE(h.wait_for("(() => { const e = " + target +
-                           "; if (!e) return false; const r = e.getBoundingClientRect();"
-                           " const hit = document.elementFromPoint(r.left + r.width / 2,"
-                           " r.top + r.height / 2); return !!hit && e.contains(hit); })()"));
+    const std::string clickable = "const e = " + target +
+                                  "; if (!e) return false; const r = e.getBoundingClientRect();"
+                                  " const hit = document.elementFromPoint(r.left + r.width / 2,"
+                                  " r.top + r.height / 2); return !!hit && e.contains(hit);";
+    Pointer pointer(h);
+    for (int turn = 0; turn < 12; ++turn) {
+      if (h.eval_js(clickable).value == true) return;
+      // Where to turn the wheel (the scroll bar's lane: no list there to take the turn), and
+      // whether the control lies above the view.
+      const JsResult aim = h.eval_js(
+          "const area = document.querySelector('.form-section').getBoundingClientRect();"
+          " const e = " +
+          target +
+          "; return [area.right - 4, area.top + area.height / 2,"
+          " !!e && e.getBoundingClientRect().top < area.top];");
+      ASSERT_TRUE(aim.ok && aim.value.is_array()) << aim.value;
+      const ScreenPoint origin = h.window_origin();
+      pointer.move_to(
+          {origin.x + int(aim.value[0].get<double>()), origin.y + int(aim.value[1].get<double>())});
+      pointer.wheel(aim.value[2] == true ? -1 : 1, 400ms);  // the form comes to rest
+    }
+    FAIL() << selector << " stays out of reach: " << h.eval_js(kFormView).value;
   }
 
   void pick_files(const std::vector<fs::path>& paths) {
@@ -492,10 +521,11 @@ TEST_F(Workflow, LateClickOnCancelStartsNothing) {
   ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') === null"));
 }
 
-// What the layout must keep, as a list of faults (empty when whole): every form group
-// whole inside the form's scroll area or hidden there, none squeezed; no other scroll
-// area but the two lists; the header, the tabs and the bottom section inside the card;
-// the submit button shown; at least two whole rows of results, the rest scrolling.
+// What the layout must keep, as a list of faults (empty when whole): every form group whole
+// inside the form's scroll area or wholly out of it, none squeezed, and the area scrolling when
+// one is out; no other scroll area but the two lists; the header, the tabs and the bottom
+// section inside the card; the submit button shown; at least two whole rows of results, the
+// rest scrolling.
 constexpr char kLayoutFaults[] = R"JS(
   // Measured after a rendering step, as a user sees it: the page's size observers have run.
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -504,17 +534,19 @@ constexpr char kLayoutFaults[] = R"JS(
   const within = (r, outer) => r.top >= outer.top - 0.5 && r.bottom <= outer.bottom + 0.5;
   const area = document.querySelector('.form-section');
   const view = box(area);
-  let hidden = 0;
+  let out = 0;
   for (const group of area.querySelectorAll(':scope > .form-group')) {
     const name = group.querySelector('.label')?.textContent;
-    const whole = within(box(group), view);
-    const cutOff = group.classList.contains('cut-off') && getComputedStyle(group).opacity === '0';
-    if (cutOff) hidden += 1;
-    if (!whole && !cutOff) faults.push(name + ' cut');
-    if (whole && cutOff) faults.push(name + ' hidden though whole');
+    const r = box(group);
+    const outside = r.bottom <= view.top + 0.5 || r.top >= view.bottom - 0.5;
+    if (outside) out += 1;
+    if (!within(r, view) && !outside) faults.push(name + ' cut');
+    if (getComputedStyle(group).opacity !== '1' || getComputedStyle(group).visibility !== 'visible')
+      faults.push(name + ' not shown');
     if (group.scrollHeight > group.clientHeight + 1) faults.push(name + ' squeezed');
   }
-  if (hidden > 0 && area.scrollHeight <= area.clientHeight) faults.push('hidden fields, no scrolling');
+  if (out > 0 && area.scrollHeight <= area.clientHeight) faults.push('fields out of view, no scrolling');
+  if (out === area.querySelectorAll(':scope > .form-group').length) faults.push('no field in view');
   for (const e of document.querySelectorAll('.app-container *')) {
     const overflow = getComputedStyle(e).overflowY;
     if ((overflow === 'auto' || overflow === 'scroll') && e.scrollHeight > e.clientHeight + 1 &&
@@ -522,7 +554,7 @@ constexpr char kLayoutFaults[] = R"JS(
       faults.push('another scroll area: ' + e.className);
   }
   const card = box(document.querySelector('.main-card'));
-  for (const part of ['.header', '.mode-tabs', '.bottom-section'])
+  for (const part of ['.header', '.mode-tabs', '.form-section', '.bottom-section'])
     if (!within(box(document.querySelector(part)), card)) faults.push(part + ' outside the card');
   const submit = document.querySelector('.submit-btn');
   const s = box(submit);
@@ -539,9 +571,7 @@ constexpr char kLayoutFaults[] = R"JS(
   return faults;
 )JS";
 
-// Off until the form stops hiding a cut group it cannot bring back: after a batch at 400x600 the
-// file picker sometimes stays hidden and cannot be clicked (seen in 2 of 3 fresh-clone runs).
-TEST_F(Workflow, DISABLED_LayoutStaysWholeAtBothSizes) {
+TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
   const fs::path shots = fs::path(SEALDROP_E2E_OUTPUT_DIR) / "snapshots";
   fs::create_directories(shots);
   // 200 inputs; the first is large, so that a batch over them runs for a while.
@@ -555,10 +585,10 @@ TEST_F(Workflow, DISABLED_LayoutStaysWholeAtBothSizes) {
   }
 
   const auto check = [&](const std::string& state) {
-    h.pump(400ms);  // visibility updates and their fade
+    h.pump(400ms);  // the form comes to rest
     const JsResult faults = h.eval_js(kLayoutFaults);
     ASSERT_TRUE(faults.ok) << faults.value;
-    EXPECT_EQ(faults.value, Json::array()) << state;
+    EXPECT_EQ(faults.value, Json::array()) << state << "\n" << h.eval_js(kFormView).value;
   };
   const auto shoot = [&](const std::string& name) {
     // A toast may cover the theme toggle at 400 px; it closes after 3 s.
