@@ -541,8 +541,9 @@ constexpr char kLayoutFaults[] = R"JS(
     const outside = r.bottom <= view.top + 0.5 || r.top >= view.bottom - 0.5;
     if (outside) out += 1;
     if (!within(r, view) && !outside) faults.push(name + ' cut');
-    if (getComputedStyle(group).opacity !== '1' || getComputedStyle(group).visibility !== 'visible')
-      faults.push(name + ' not shown');
+    const look = getComputedStyle(group);
+    if (!outside && (look.opacity !== '1' || look.visibility !== 'visible'))
+      faults.push(name + ' hidden in view');
     if (group.scrollHeight > group.clientHeight + 1) faults.push(name + ' squeezed');
   }
   if (out > 0 && area.scrollHeight <= area.clientHeight) faults.push('fields out of view, no scrolling');
@@ -584,8 +585,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     fs::copy_file(dir / "cat.png", many.back());
   }
 
-  const auto check = [&](const std::string& state) {
-    h.pump(400ms);  // the form comes to rest
+  const auto check = [&](const std::string& state, std::chrono::milliseconds rest = 400ms) {
+    h.pump(rest);  // the form comes to rest
     const JsResult faults = h.eval_js(kLayoutFaults);
     ASSERT_TRUE(faults.ok) << faults.value;
     EXPECT_EQ(faults.value, Json::array()) << state << "\n" << h.eval_js(kFormView).value;
@@ -638,12 +639,18 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     ASSERT_TRUE(rows_are(200));
     check("200 results");
     shoot(size + "-many-results");
+    // The wheel takes the form down to its last field and back, each rest whole.
+    bring_into_view(kConfirmation);
+    check("200 results, scrolled down to the confirmation");
+    bring_into_view(kFilesButton);
+    check("200 results, scrolled back up to the file picker");
 
     // A second batch over the same files: its progress above the first one's results.
     ASSERT_TRUE(page.click(kSubmit));
     ASSERT_TRUE(h.wait_for("document.querySelector('.progress-section') !== null", 30s));
-    check("running over 200 results");
+    // At once, while it runs: the form settles on size changes before they are painted.
     EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
+    check("running over 200 results", 0ms);
     ASSERT_TRUE(h.wait_for("!document.querySelector('.progress-section')", 120s));
 
     ASSERT_TRUE(page.click(kDecryptTab));
