@@ -34,8 +34,6 @@ add_custom_command(
   COMMENT "Embedding the window icon"
   VERBATIM)
 
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/lib/version.hpp.in ${generated_dir}/lib/version.hpp @ONLY)
-
 add_library(sealdrop_app STATIC
   lib/run.cpp
   lib/command_line.cpp
@@ -43,17 +41,13 @@ add_library(sealdrop_app STATIC
   lib/permissions.cpp
   ${generated_dir}/embedded_assets.cpp
   ${generated_dir}/window_icon.cpp)
-target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core)
+target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core sealdrop_version)
 target_include_directories(sealdrop_app PUBLIC ${generated_dir})
 
 add_executable(sealdrop main.cpp)
 target_link_libraries(sealdrop PRIVATE sealdrop_app sealdrop_wipe_on_free)
 set_target_properties(sealdrop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
-include(GNUInstallDirs)
-# Installed directories are 0755 whatever the umask of the build, as packages expect.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(linux_resources ${PROJECT_SOURCE_DIR}/resources/linux)
 # The desktop entry, metainfo, MIME type and icons share the application identifier, so that
 # desktops tie the window, the menu entry and the ".enc" files together.

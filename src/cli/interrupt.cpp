@@ -1,0 +1,57 @@
+#include "cli/interrupt.hpp"
+
+#include <signal.h>
+
+namespace sealdrop::cli {
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+
+std::atomic<bool> stop_requested{false};
+std::atomic<int> stopping_signal{0};
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+struct sigaction previous[2];
+
+extern "C" void request_stop(int signal_number) {
+  stopping_signal.store(signal_number);
+  stop_requested.store(true);
+}
+
+// SA_RESETHAND: the second signal takes the default action and ends the process.
+void install(int flags, bool keep_previous) {
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | flags;
+  for (std::size_t i = 0; i < 2; ++i) {
+    // A signal already taken was reset to its default: it stays so.
+    if (!keep_previous && stopping_signal.load() == kSignals[i]) continue;
+    ::sigaction(kSignals[i], &action, keep_previous ? &previous[i] : nullptr);
+  }
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+  install(0, true);
+}
+
+void InterruptWatch::restart_interrupted_calls() {
+  install(SA_RESTART, false);
+}
+
+InterruptWatch::~InterruptWatch() {
+  for (std::size_t i = 0; i < 2; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+const std::atomic<bool>& InterruptWatch::stop_flag() const {
+  return stop_requested;
+}
+
+int InterruptWatch::signal_number() const {
+  return stopping_signal.load();
+}
+
+}  // namespace sealdrop::cli

@@ -1,0 +1,186 @@
+#include "cli/password_source.hpp"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "services/io_error.hpp"
+
+namespace sealdrop::cli {
+namespace {
+
+// Longer first lines are refused: the key takes 32 bytes, and the buffer never grows, so no
+// copy of a password is left behind by a reallocation.
+constexpr std::size_t kLongestLine = 4096;
+
+constexpr std::string_view kEncryptPrompt = "请设置密码: ";
+constexpr std::string_view kConfirmPrompt = "请再次输入密码: ";
+constexpr std::string_view kDecryptPrompt = "请输入解密密码: ";
+constexpr std::string_view kMismatch = "两次输入的密码不一致";
+
+std::string_view empty_password_message(Direction direction) {
+  return direction == Direction::encrypt ? "请设置加密密码" : "请输入解密密码";
+}
+
+PasswordError refused(std::string message) {
+  return {PasswordFailure::refused, std::move(message)};
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Wipes the text it holds when dropped.
+class SecretLine {
+ public:
+  SecretLine() { text_.reserve(kLongestLine); }
+  SecretLine(const SecretLine&) = delete;
+  SecretLine& operator=(const SecretLine&) = delete;
+  ~SecretLine() { secure_wipe(text_); }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// One byte at a time up to the line end, so that nothing after the line is consumed: a
+// descriptor may be shared with the data (standard input). `where` names the source in a
+// failure.
+std::expected<void, PasswordError> read_line(int fd, std::string& line, std::string_view where,
+                                             const std::atomic<bool>& stop) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t count = ::read(fd, &byte, 1);
+    if (count < 0) {
+      if (errno != EINTR) return std::unexpected(refused(std::string(where) + ": " + io_error_text(errno)));
+      if (stop.load()) return std::unexpected(PasswordError{PasswordFailure::interrupted, "已取消"});
+      continue;
+    }
+    if (count == 0 || byte == '\n') break;
+    if (line.size() == kLongestLine) {
+      return std::unexpected(refused(std::string(where) + ": the password line is longer than " +
+                                     std::to_string(kLongestLine) + " bytes"));
+    }
+    line.push_back(byte);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return {};
+}
+
+// The terminal with echo off for as long as it lives; the typed line end is still shown.
+class QuietTerminal {
+ public:
+  explicit QuietTerminal(int fd) : fd_(fd) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
+  ~QuietTerminal() {
+    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::expected<void, PasswordError> ask(int tty, std::string_view prompt, std::string& line,
+                                       const std::atomic<bool>& stop) {
+  QuietTerminal quiet(tty);
+  if (!quiet.active()) {
+    return std::unexpected(refused("the terminal cannot hide the password: " +
+                                   io_error_text(errno)));
+  }
+  write_all(tty, prompt);
+  auto read = read_line(tty, line, "the terminal", stop);
+  if (!read && read.error().failure == PasswordFailure::interrupted) write_all(tty, "\n");
+  return read;
+}
+
+std::expected<Password, PasswordError> from_terminal(Direction direction,
+                                                     const std::atomic<bool>& stop) {
+  const Descriptor tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (tty.get() < 0) {
+    return std::unexpected(refused(
+        "no terminal to ask the password on: give --password-file FILE or --password-fd N"));
+  }
+  SecretLine first;
+  const bool encrypting = direction == Direction::encrypt;
+  if (auto asked = ask(tty.get(), encrypting ? kEncryptPrompt : kDecryptPrompt, first.text(), stop);
+      !asked) {
+    return std::unexpected(std::move(asked.error()));
+  }
+  if (first.text().empty()) {
+    return std::unexpected(refused(std::string(empty_password_message(direction))));
+  }
+  if (encrypting) {
+    SecretLine second;
+    if (auto asked = ask(tty.get(), kConfirmPrompt, second.text(), stop); !asked) {
+      return std::unexpected(std::move(asked.error()));
+    }
+    if (second.text() != first.text()) return std::unexpected(refused(std::string(kMismatch)));
+  }
+  return Password(first.text());
+}
+
+std::expected<Password, PasswordError> from_descriptor(int fd, std::string_view where,
+                                                       Direction direction,
+                                                       const std::atomic<bool>& stop) {
+  SecretLine line;
+  if (auto read = read_line(fd, line.text(), where, stop); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  if (line.text().empty()) {
+    return std::unexpected(refused(std::string(where) + ": " +
+                                   std::string(empty_password_message(direction))));
+  }
+  return Password(line.text());
+}
+
+}  // namespace
+
+std::expected<Password, PasswordError> read_password(const PasswordSource& source,
+                                                     Direction direction,
+                                                     const std::atomic<bool>& stop) {
+  if (const auto* file = std::get_if<PasswordFile>(&source)) {
+    const std::string where = "--password-file " + file->path;
+    const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(refused(where + ": " + io_error_text(errno)));
+    return from_descriptor(fd.get(), where, direction, stop);
+  }
+  if (const auto* descriptor = std::get_if<PasswordFd>(&source)) {
+    return from_descriptor(descriptor->fd, "--password-fd " + std::to_string(descriptor->fd),
+                           direction, stop);
+  }
+  return from_terminal(direction, stop);
+}
+
+}  // namespace sealdrop::cli

@@ -1,0 +1,142 @@
+#include "cli/progress_line.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sealdrop::cli {
+namespace {
+
+constexpr std::size_t kDefaultColumns = 80;
+
+// The next code point of `text` from `at`, which it moves past; a broken sequence counts
+// as one byte.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                              : (lead >> 3) == 0x1E ? 4 : 1;
+  if (at + length > text.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  }
+  at += length;
+  return point;
+}
+
+std::size_t columns_of(char32_t point) {
+  if (point < 0x20 || (point >= 0x7F && point < 0xA0)) return 0;
+  if ((point >= 0x300 && point <= 0x36F) || (point >= 0x200B && point <= 0x200F)) return 0;
+  const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+                    (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+                    (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+                    (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1F64F) ||
+                    (point >= 0x1F900 && point <= 0x1F9FF) || (point >= 0x20000 && point <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// Control characters in a file name would move the cursor: each is shown as "?".
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+  return shown;
+}
+
+std::size_t stderr_columns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < text.size();) width += columns_of(next_code_point(text, at));
+  return width;
+}
+
+std::string fit_width(std::string_view text, std::size_t width) {
+  if (display_width(text) <= width) return std::string(text);
+  if (width == 0) return {};
+  std::size_t used = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = at;
+    const std::size_t columns = columns_of(next_code_point(text, next));
+    if (used + columns > width - 1) break;  // one column left for the ellipsis
+    used += columns;
+    at = next;
+  }
+  return std::string(text.substr(0, at)) + "…";
+}
+
+ProgressLine::ProgressLine()
+    : ProgressLine(Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {}
+
+ProgressLine::ProgressLine(Terminal terminal)
+    : terminal_(std::move(terminal)), bytes_(terminal_.now()) {}
+
+void ProgressLine::emit(std::string_view event, const Json& payload) {
+  const auto now = terminal_.now();
+  std::lock_guard lock(mutex_);
+  try {
+    if (event.ends_with("-bytes")) {
+      bytes_.add(now, payload.at("done_bytes").get<std::uint64_t>(),
+                 payload.at("total_bytes").get<std::uint64_t>());
+      has_bytes_ = true;
+    } else if (event.ends_with("-progress")) {
+      current_ = payload.at("current").get<std::uint64_t>();
+      total_ = payload.at("total").get<std::uint64_t>();
+      file_name_ = printable(payload.at("file_name").get<std::string>());
+    } else {
+      return;
+    }
+  } catch (const Json::exception&) {
+    return;  // a payload of another shape draws nothing
+  }
+  if (!drawn_ || now - drawn_at_ >= kRedrawSpacing) draw(now);
+}
+
+void ProgressLine::clear() {
+  std::lock_guard lock(mutex_);
+  if (!drawn_) return;
+  terminal_.write("\r\x1b[K");
+  drawn_ = false;
+}
+
+void ProgressLine::draw(Clock::time_point now) {
+  // The last column stays free: writing into it makes some terminals wrap.
+  const std::size_t columns = terminal_.columns();
+  terminal_.write("\r" + compose(columns > 1 ? columns - 1 : 1) + "\x1b[K");
+  drawn_ = true;
+  drawn_at_ = now;
+}
+
+std::string ProgressLine::compose(std::size_t columns) const {
+  const std::string counter = "[" + std::to_string(current_) + "/" + std::to_string(total_) + "] ";
+  const std::string figures = has_bytes_ ? "  " + bytes_.line().value_or("") : "";
+  const std::size_t fixed = display_width(counter) + display_width(figures);
+  if (fixed + display_width(file_name_) <= columns) return counter + file_name_ + figures;
+  // The name gives way first, then the figures' end.
+  if (fixed + 8 <= columns) return counter + fit_width(file_name_, columns - fixed) + figures;
+  return fit_width(counter + file_name_ + figures, columns);
+}
+
+}  // namespace sealdrop::cli

@@ -1,0 +1,59 @@
+// The progress of a running batch as one line on a terminal, redrawn in place at most ten
+// times a second: "[2/5] cat.jpg  1.2 GB / 4.0 GB · 350.0 MB/s · 剩余 8 秒".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "cli/byte_figures.hpp"
+#include "lib/invocation.hpp"
+
+namespace sealdrop::cli {
+
+// The columns `text` takes on a terminal: two for wide (East Asian) characters, none for
+// combining marks, one for the rest.
+std::size_t display_width(std::string_view text);
+
+// The start of `text` that fits `width` columns, ending in "…" when cut.
+std::string fit_width(std::string_view text, std::size_t width);
+
+class ProgressLine final : public EventSink {
+ public:
+  using Clock = ByteTrack::Clock;
+  static constexpr Clock::duration kRedrawSpacing = std::chrono::milliseconds(100);
+
+  struct Terminal {
+    std::function<void(std::string_view)> write;
+    std::function<std::size_t()> columns;
+    std::function<Clock::time_point()> now;
+  };
+
+  // Draws on standard error.
+  ProgressLine();
+  explicit ProgressLine(Terminal terminal);
+
+  // Takes the batch's progress and byte count events, of either direction.
+  void emit(std::string_view event, const Json& payload) override;
+  // Erases the line, if one is drawn, so that other output starts on a clean line.
+  void clear();
+
+ private:
+  void draw(Clock::time_point now);
+  std::string compose(std::size_t columns) const;
+
+  Terminal terminal_;
+  std::mutex mutex_;
+  ByteTrack bytes_;
+  bool has_bytes_ = false;
+  std::uint64_t current_ = 0;
+  std::uint64_t total_ = 0;
+  std::string file_name_;
+  bool drawn_ = false;
+  Clock::time_point drawn_at_{};
+};
+
+}  // namespace sealdrop::cli
