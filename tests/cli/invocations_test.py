@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""sealdrop-cli as scripts call it, with no terminal: each mode with and without -o, the
+failures a file can meet, --json against what the batch command answers through
+sealdrop-ipc for the same batch, usage errors, password sources and the exit statuses."""
+
+import json
+import os
+import subprocess
+
+from cli_support import (CLI, IPC, NO_TERMINAL, PASSWORD, PNG, VERSION, WRONG_KEY_CONTAINER,
+                         WRONG_PASSWORD, Scratch, cli, key_of, main, openssl_encrypt)
+
+JPEG = b"\xff\xd8\xff\xe0" + os.urandom(5000)
+OTHER = os.urandom(100_000)
+
+
+def openssl_decrypt(container: bytes, password: str) -> bytes:
+    key, cipher = key_of(password)
+    return subprocess.run(["openssl", "enc", "-d", f"-{cipher}", "-K", key.hex(), "-iv", container[:16].hex()],
+                          input=container[16:], capture_output=True, check=True).stdout
+
+
+class FileRuns(Scratch):
+    # name, files before, arguments, password, exit status, stdout lines,
+    # files after: path -> plaintext (a .enc file is decrypted first)
+    CASES = [
+        ("encrypt beside each input",
+         {"photos/a.jpg": JPEG, "photos/b.png": PNG}, ["encrypt", "photos/a.jpg", "photos/b.png"], PASSWORD, 0,
+         ["ok  photos/a.jpg -> photos/a.enc", "ok  photos/b.png -> photos/b.enc"],
+         {"photos/a.enc": JPEG, "photos/b.enc": PNG}),
+        ("encrypt into -o",
+         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "out", "photos/a.jpg"], PASSWORD, 0,
+         ["ok  photos/a.jpg -> out/a.enc"], {"out/a.enc": JPEG}),
+        ("decrypt into -o, named by content",
+         {"enc/cat.enc": openssl_encrypt(PNG, PASSWORD)}, ["decrypt", "enc/cat.enc", "-o", "out"], PASSWORD, 0,
+         ["ok  enc/cat.enc -> out/cat.png"], {"out/cat.png": PNG}),
+        ("decrypt beside the input",
+         {"enc/cat.enc": openssl_encrypt(PNG, PASSWORD)}, ["decrypt", "enc/cat.enc"], PASSWORD, 0,
+         ["ok  enc/cat.enc -> enc/cat.png"], {"enc/cat.png": PNG}),
+        ("a missing file fails, the others go on",
+         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "out", "photos/nope.jpg", "photos/a.jpg"], PASSWORD, 1,
+         ["fail photos/nope.jpg: 打开文件失败: No such file or directory (os error 2)",
+          "ok  photos/a.jpg -> out/a.enc"], {"out/a.enc": JPEG}),
+        ("a folder is not entered",
+         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "out", "photos"], PASSWORD, 1,
+         ["fail photos: 打开文件失败: Is a directory (os error 21)"], {}),
+        ("a name clash inside one batch gets a number",
+         {"a/cat.jpg": JPEG, "b/cat.png": PNG}, ["encrypt", "-o", "out", "a/cat.jpg", "b/cat.png"], PASSWORD, 0,
+         ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> out/cat (1).enc"],
+         {"out/cat.enc": JPEG, "out/cat (1).enc": PNG}),
+        ("a wrong password writes nothing",
+         {"x.enc": WRONG_KEY_CONTAINER}, ["decrypt", "-o", "out", "x.enc"], WRONG_PASSWORD, 1,
+         ["fail x.enc: 解密失败: 密钥错误或数据损坏"], {}),
+        ("a missing output folder",
+         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "nowhere", "photos/a.jpg"], PASSWORD, 1,
+         ["fail photos/a.jpg: 写入文件失败: No such file or directory (os error 2)"], {}),
+        ("options after the files, -- before a file named like an option",
+         {"photos/a.jpg": JPEG, "-b.jpg": JPEG}, ["encrypt", "photos/a.jpg", "-o", "out", "--", "-b.jpg"],
+         PASSWORD, 0, ["ok  photos/a.jpg -> out/a.enc", "ok  -b.jpg -> out/-b.enc"],
+         {"out/a.enc": JPEG, "out/-b.enc": JPEG}),
+    ]
+
+    def test_cases(self):
+        for number, (name, files, args, password, status, lines, outputs) in enumerate(self.CASES):
+            with self.subTest(name):
+                case = self.dir / f"case-{number}"  # the run's working folder
+                for path, data in files.items():
+                    self.write(f"{case.name}/{path}", data)
+                (case / "out").mkdir()
+                (self.dir / f"pw-{number}").write_text(password + "\n")
+                before = set(case.rglob("*"))
+                run = cli(*args, password_file=self.dir / f"pw-{number}", cwd=case)
+                self.assertEqual(run.stdout.decode().splitlines(), lines, run.stderr.decode())
+                self.assertEqual(run.returncode, status)
+                self.assertEqual(run.stderr, b"", "no progress line without a terminal")
+                written = sorted(str(p.relative_to(case)) for p in set(case.rglob("*")) - before)
+                self.assertEqual(written, sorted(outputs))
+                for path, plaintext in outputs.items():
+                    data = (case / path).read_bytes()
+                    if path.endswith(".enc"):
+                        data = openssl_decrypt(data, password)
+                    self.assertEqual(data, plaintext, path)
+
+
+class JsonAnswer(Scratch):
+    """--json prints the BatchResult the batch command answers for the same batch, byte for
+    byte. Both run on relative paths in twin folders, so their paths match."""
+
+    def twin_runs(self, command: str, direction: str, files: dict, inputs: list[str]):
+        runs = {}
+        for side in ("ipc", "cli"):
+            for path, data in files.items():
+                self.write(f"{side}/{path}", data)
+            (self.dir / side / "out").mkdir()
+        call = {"id": 1, "cmd": command, "args": {"inputPaths": inputs, "outputDir": "out", "key": PASSWORD}}
+        ipc = subprocess.run([IPC], input=(json.dumps(call) + "\n").encode(), cwd=self.dir / "ipc",
+                             capture_output=True, timeout=120, check=True)
+        prefix = b'{"id":1,"ok":'
+        answer = [line for line in ipc.stdout.splitlines() if line.startswith(prefix)]
+        self.assertEqual(len(answer), 1, ipc.stdout)
+        runs["ipc"] = answer[0][len(prefix):-1]
+        run = cli(direction, "--json", "-o", "out", *inputs, password_file=self.password_file,
+                  cwd=self.dir / "cli")
+        runs["cli"] = run.stdout
+        return runs, run.returncode
+
+    def test_encrypt(self):
+        files = {"a/cat.jpg": JPEG, "b/cat.png": PNG, "c/other.bin": OTHER}
+        inputs = ["a/cat.jpg", "b/cat.png", "missing.jpg", "a", "c/other.bin"]
+        runs, status = self.twin_runs("batch_encrypt_files", "encrypt", files, inputs)
+        self.assertEqual(runs["cli"], runs["ipc"] + b"\n")
+        result = json.loads(runs["cli"])
+        self.assertEqual((result["success_count"], result["fail_count"]), (3, 2))
+        self.assertEqual(status, 1)
+
+    def test_decrypt(self):
+        files = {"good.enc": openssl_encrypt(PNG, PASSWORD), "short.enc": b"0123456789",
+                 "again/good.enc": openssl_encrypt(b"plain text\n", PASSWORD),
+                 "wrong.enc": openssl_encrypt(PNG, "another password")}
+        inputs = ["good.enc", "short.enc", "again/good.enc", "wrong.enc"]
+        runs, status = self.twin_runs("batch_decrypt_files", "decrypt", files, inputs)
+        self.assertEqual(runs["cli"], runs["ipc"] + b"\n")
+        result = json.loads(runs["cli"])
+        self.assertEqual([r["message"] for r in result["results"][:2]],
+                         ["解密成功 (png 文件)", "解密失败: Data too short"])
+        self.assertEqual(status, 1)
+
+    def test_all_succeeded_exits_0(self):
+        runs, status = self.twin_runs("batch_encrypt_files", "encrypt", {"a.jpg": JPEG}, ["a.jpg"])
+        self.assertEqual(runs["cli"], runs["ipc"] + b"\n")
+        self.assertEqual(status, 0)
+
+
+class UsageErrors(Scratch):
+    """Exit 2, the reason on the first line of stderr, the usage after it, nothing written."""
+    CASES = [
+        ([], "missing command: encrypt or decrypt"),
+        (["scramble", "a.jpg"], "unknown command 'scramble': expected encrypt or decrypt"),
+        (["encrypt"], "no input files"),
+        (["encrypt", "--verbose", "a.jpg"], "unknown option '--verbose'"),
+        (["decrypt", "-o"], "option '-o' needs a folder"),
+        (["encrypt", "-o", "", "a.jpg"], "option '-o' needs a folder, not an empty name"),
+        (["encrypt", "-o", "x", "-o", "y", "a.jpg"], "option '-o' given twice"),
+        (["encrypt", "-", "a.jpg", "-o", "-"], "'-' (standard input) must be the only input"),
+        (["encrypt", "-"], "reading standard input ('-') needs '-o -' (standard output)"),
+        (["decrypt", "-o", "-", "a.enc", "b.enc"], "'-o -' (standard output) takes one input only"),
+        (["decrypt", "--json", "-o", "-", "a.enc"],
+         "--json cannot be used with '-o -': standard output carries the data"),
+        (["encrypt", "--password-fd", "three", "a.jpg"],
+         "option '--password-fd' needs a descriptor number, not 'three'"),
+        (["encrypt", "--password-file", "pw.txt", "--password-fd", "0", "a.jpg"],
+         "give one password source: --password-file or --password-fd"),
+    ]
+    SECRET = ["--password=hunter2", "--password", "-phunter2", "--key=hunter2"]
+
+    def test_cases(self):
+        self.write("a.jpg", JPEG)
+        for args, reason in self.CASES:
+            with self.subTest(" ".join(args)):
+                run = cli(*args, cwd=self.dir)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"")
+                lines = run.stderr.decode().splitlines()
+                self.assertEqual(lines[0], "sealdrop-cli: " + reason)
+                self.assertIn("Usage: sealdrop-cli", run.stderr.decode())
+        self.assertEqual(self.names(), ["a.jpg", "pw.txt"])
+
+    def test_password_as_argument_is_refused_with_the_reason(self):
+        for option in self.SECRET:
+            with self.subTest(option):
+                run = cli("encrypt", option, "a.jpg", cwd=self.dir)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("never taken as an argument", run.stderr.decode().splitlines()[0])
+
+
+class PasswordSources(Scratch):
+    def test_no_terminal_and_no_source_is_one_line_and_exit_2(self):
+        self.write("a.jpg", JPEG)
+        run = cli("encrypt", "a.jpg", cwd=self.dir)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stderr.decode(),
+                         "sealdrop-cli: no terminal to ask the password on: "
+                         "give --password-file FILE or --password-fd N\n")
+        self.assertEqual(self.names(), ["a.jpg", "pw.txt"])
+
+    def test_refusals(self):
+        self.write("a.jpg", JPEG)
+        self.write("a.enc", openssl_encrypt(PNG, ""))
+        self.write("empty.txt", b"")
+        self.write("blank-line.txt", b"\nsecond line\n")
+        cases = [
+            (["encrypt", "a.jpg", "--password-file", "empty.txt"], "--password-file empty.txt: 请设置加密密码"),
+            (["decrypt", "a.enc", "--password-file", "blank-line.txt"],
+             "--password-file blank-line.txt: 请输入解密密码"),
+            (["encrypt", "a.jpg", "--password-file", "nope.txt"],
+             "--password-file nope.txt: No such file or directory (os error 2)"),
+            (["encrypt", "a.jpg", "--password-fd", "9"], "--password-fd 9: Bad file descriptor (os error 9)"),
+        ]
+        for args, message in cases:
+            with self.subTest(" ".join(args)):
+                run = cli(*args, cwd=self.dir)
+                self.assertEqual((run.returncode, run.stderr.decode()), (2, f"sealdrop-cli: {message}\n"))
+                self.assertEqual(run.stdout, b"")
+        self.assertNotIn("a.png", self.names())
+        self.assertEqual(len([n for n in self.names() if n.endswith(".enc")]), 1)
+
+    def test_first_line_without_its_line_end_from_a_file_or_a_descriptor(self):
+        self.write("a.jpg", JPEG)
+        self.write("crlf.txt", b"pass word\r\nnot this line\n")
+        run = cli("encrypt", "a.jpg", "--password-file", "crlf.txt", cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertEqual(openssl_decrypt((self.dir / "a.enc").read_bytes(), "pass word"), JPEG)
+
+        # From a pipe on descriptor 3, the last line without a line end.
+        read_end, write_end = os.pipe()
+        os.write(write_end, b"pass word")
+        os.close(write_end)
+        try:
+            run = subprocess.run([CLI, "decrypt", "a.enc", "-o", ".", "--password-fd", "3"], cwd=self.dir,
+                                 capture_output=True, timeout=60, pass_fds=(read_end,),
+                                 preexec_fn=lambda: os.dup2(read_end, 3), **NO_TERMINAL)
+        finally:
+            os.close(read_end)
+        self.assertEqual(run.stdout.decode(), "ok  a.enc -> ./a.jpg\n")
+        self.assertEqual((self.dir / "a.jpg").read_bytes(), JPEG)
+
+
+class Information(Scratch):
+    def test_help_and_version(self):
+        for args in (["--help"], ["-h"], ["encrypt", "a.jpg", "--help"]):
+            with self.subTest(args):
+                run = cli(*args)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                text = run.stdout.decode()
+                self.assertTrue(text.startswith("Usage: sealdrop-cli encrypt|decrypt"))
+                # The stream rules users must know before they pipe plaintext somewhere.
+                self.assertIn("'-' as the only input reads standard input and needs '-o -'", text)
+                self.assertIn("Decrypting to\nstandard output writes the plaintext as it is decrypted", text)
+        run = cli("--version")
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, f"sealdrop-cli {VERSION}\n".encode(), b""))
+
+
+if __name__ == "__main__":
+    main()
