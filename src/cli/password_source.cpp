@@ -1,6 +1,7 @@
 #include "cli/password_source.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,18 +57,30 @@ class SecretLine {
   std::string text_;
 };
 
+// Waits until `fd` has something to read. A signal that lands just before a blocking read
+// would not wake it, so the stop flag is looked at every quarter second as well.
+bool wait_readable(int fd, const std::atomic<bool>& stop) {
+  for (;;) {
+    if (stop.load()) return false;
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, 250);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // read() tells which
+  }
+}
+
 // One byte at a time up to the line end, so that nothing after the line is consumed: a
 // descriptor may be shared with the data (standard input). `where` names the source in a
 // failure.
 std::expected<void, PasswordError> read_line(int fd, std::string& line, std::string_view where,
                                              const std::atomic<bool>& stop) {
+  const PasswordError interrupted{PasswordFailure::interrupted, "已取消"};
   for (;;) {
+    if (!wait_readable(fd, stop)) return std::unexpected(interrupted);
     char byte = 0;
     const ssize_t count = ::read(fd, &byte, 1);
     if (count < 0) {
-      if (errno != EINTR) return std::unexpected(refused(std::string(where) + ": " + io_error_text(errno)));
-      if (stop.load()) return std::unexpected(PasswordError{PasswordFailure::interrupted, "已取消"});
-      continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::unexpected(refused(std::string(where) + ": " + io_error_text(errno)));
     }
     if (count == 0 || byte == '\n') break;
     if (line.size() == kLongestLine) {

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""sealdrop-cli on a terminal, run under a pseudo-terminal as a user at a shell would run it:
+the password prompt without echo (twice when encrypting), a confirmation that does not
+match, Ctrl-C at the prompt, and the progress line on standard error."""
+
+import os
+import pty
+import select
+import signal
+import subprocess
+import termios
+import time
+
+from cli_support import CLI, Scratch, key_of, main
+
+PASSWORD = "s3cret pass"
+
+
+class Terminal:
+    """sealdrop-cli with a pseudo-terminal as its controlling terminal and its stdin,
+    stdout and stderr; everything it shows is kept in `shown`."""
+
+    def __init__(self, args, cwd):
+        pid, fd = pty.fork()
+        if pid == 0:  # the child: nothing of the test's own runs here
+            try:
+                os.chdir(cwd)
+                os.execv(CLI, [CLI, *args])
+            finally:
+                os._exit(127)
+        self.pid, self.fd, self.shown = pid, fd, b""
+        self.expected_up_to = 0  # expect() looks only at what came after its last match
+
+    def _read(self, deadline) -> bool:
+        ready, _, _ = select.select([self.fd], [], [], max(0, deadline - time.monotonic()))
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:  # EIO: the program has gone
+            return False
+        self.shown += chunk
+        return bool(chunk)
+
+    def expect(self, text: str, timeout=30):
+        wanted = text.encode()
+        deadline = time.monotonic() + timeout
+        while wanted not in self.shown[self.expected_up_to:]:
+            if time.monotonic() > deadline or not self._read(deadline):
+                raise AssertionError(f"{text!r} never shown; the terminal shows {self.shown.decode(errors='replace')!r}")
+        self.expected_up_to = self.shown.index(wanted, self.expected_up_to) + len(wanted)
+
+    def echoes(self) -> bool:
+        return bool(termios.tcgetattr(self.fd)[3] & termios.ECHO)
+
+    def type(self, text: str):
+        os.write(self.fd, text.encode())
+
+    def finish(self, timeout=60) -> int:
+        """Reads to the end and returns the exit status."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self._read(deadline):
+            pass
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if done == 0:  # still running after the time allowed: a hang, ended here
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+            raise AssertionError(f"no exit within {timeout} s; the terminal shows {self.shown!r}")
+        return os.waitstatus_to_exitcode(status)
+
+    def close(self):
+        os.close(self.fd)
+
+
+def openssl_decrypt(container: bytes, password: str) -> bytes:
+    key, cipher = key_of(password)
+    return subprocess.run(["openssl", "enc", "-d", f"-{cipher}", "-K", key.hex(), "-iv", container[:16].hex()],
+                          input=container[16:], capture_output=True, check=True).stdout
+
+
+class PasswordPrompt(Scratch):
+    def run_terminal(self, *args):
+        terminal = Terminal(list(args), self.dir)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def test_encrypt_asks_twice_without_echo(self):
+        data = os.urandom(8 << 20)
+        self.write("photo.jpg", data)
+        (self.dir / "out").mkdir()
+        terminal = self.run_terminal("encrypt", "-o", "out", "photo.jpg")
+        for prompt in ("请设置密码: ", "请再次输入密码: "):
+            terminal.expect(prompt)
+            self.assertFalse(terminal.echoes(), f"echo is on at {prompt!r}")
+            terminal.type(PASSWORD + "\n")
+        self.assertEqual(terminal.finish(), 0, terminal.shown)
+        shown = terminal.shown.decode()
+        self.assertNotIn(PASSWORD, shown)
+        self.assertEqual(openssl_decrypt((self.dir / "out" / "photo.enc").read_bytes(), PASSWORD), data)
+        # The progress line, drawn over itself on stderr, then erased before the result line.
+        self.assertIn("\r[1/1] photo.jpg  ", shown)
+        self.assertIn(" / 8.0 MB", shown)
+        self.assertIn("\r\x1b[Kok  photo.jpg -> out/photo.enc\r\n", shown)
+
+    def test_decrypt_asks_once(self):
+        self.write("photo.jpg", b"\xff\xd8\xff\xe0 a small photo")
+        subprocess.run([CLI, "encrypt", "photo.jpg", "-o", ".", "--password-file", "/dev/stdin"], cwd=self.dir,
+                       input=PASSWORD.encode(), check=True, capture_output=True, start_new_session=True)
+        (self.dir / "out").mkdir()
+        terminal = self.run_terminal("decrypt", "-q", "-o", "out", "photo.enc")
+        terminal.expect("请输入解密密码: ")
+        self.assertFalse(terminal.echoes())
+        terminal.type(PASSWORD + "\n")
+        self.assertEqual(terminal.finish(), 0, terminal.shown)
+        self.assertNotIn("请再次输入密码", terminal.shown.decode())
+        self.assertNotIn("\x1b[K", terminal.shown.decode(), "-q draws no progress line")
+        self.assertEqual((self.dir / "out" / "photo.jpg").read_bytes(), b"\xff\xd8\xff\xe0 a small photo")
+
+    def test_refusals_at_the_prompt_write_nothing(self):
+        self.write("photo.jpg", b"photo")
+        # (what is typed at each prompt, the line shown, exit status)
+        cases = [
+            (["one\n", "two\n"], "sealdrop-cli: 两次输入的密码不一致", 2),
+            (["\n"], "sealdrop-cli: 请设置加密密码", 2),
+            (["half a passw\x03"], None, 130),  # Ctrl-C
+        ]
+        for typed, line, status in cases:
+            with self.subTest(typed):
+                terminal = self.run_terminal("encrypt", "photo.jpg")
+                for text in typed:
+                    terminal.expect("密码: ")
+                    terminal.type(text)
+                self.assertEqual(terminal.finish(), status, terminal.shown)
+                if line:
+                    self.assertIn(line + "\r\n", terminal.shown.decode())
+                self.assertTrue(terminal.echoes(), "the terminal's echo was not restored")
+                self.assertEqual(self.names(), ["photo.jpg", "pw.txt"])
+
+
+if __name__ == "__main__":
+    main()
