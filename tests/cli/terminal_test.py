@@ -61,12 +61,16 @@ class Terminal:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self._read(deadline):
             pass
-        done, status = os.waitpid(self.pid, os.WNOHANG)
-        if done == 0:  # still running after the time allowed: a hang, ended here
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-            raise AssertionError(f"no exit within {timeout} s; the terminal shows {self.shown!r}")
-        return os.waitstatus_to_exitcode(status)
+        exit_deadline = max(deadline, time.monotonic() + 10)
+        while True:
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                return os.waitstatus_to_exitcode(status)
+            if time.monotonic() > exit_deadline:  # a hang: ended here, not left behind
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                raise AssertionError(f"no exit within {timeout} s; the terminal shows {self.shown!r}")
+            time.sleep(0.05)
 
     def close(self):
         os.close(self.fd)
