@@ -19,27 +19,16 @@ extern "C" void request_stop(int signal_number) {
   stop_requested.store(true);
 }
 
-// SA_RESETHAND: the second signal takes the default action and ends the process.
-void install(int flags, bool keep_previous) {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | flags;
-  for (std::size_t i = 0; i < 2; ++i) {
-    // A signal already taken was reset to its default: it stays so.
-    if (!keep_previous && stopping_signal.load() == kSignals[i]) continue;
-    ::sigaction(kSignals[i], &action, keep_previous ? &previous[i] : nullptr);
-  }
-}
-
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
-  install(0, true);
-}
-
-void InterruptWatch::restart_interrupted_calls() {
-  install(SA_RESTART, false);
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocked read fails with EINTR. SA_RESETHAND: the second signal takes
+  // the default action.
+  action.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &previous[i]);
 }
 
 InterruptWatch::~InterruptWatch() {

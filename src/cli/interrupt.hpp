@@ -1,6 +1,7 @@
 // Ctrl-C and SIGTERM as a request to stop: the running batch ends its current file
-// without an output and reports the rest as cancelled. A second signal ends the process
-// at once, for a job stuck in a system call.
+// without an output and reports the rest as cancelled. System calls are not restarted, so
+// that a prompt or a stream waiting for input wakes up and looks at the flag. A second
+// signal ends the process at once, for a job stuck in a system call.
 #pragma once
 
 #include <atomic>
@@ -14,11 +15,6 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
   ~InterruptWatch();
-
-  // From here on a system call the signal lands in is restarted rather than failed with
-  // EINTR, so that the file jobs read and write as usual and poll the flag instead. Until
-  // then (the password prompt) a blocked read wakes up.
-  void restart_interrupted_calls();
 
   // Set from the signal handler; what a batch polls between chunks.
   const std::atomic<bool>& stop_flag() const;

@@ -5,15 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/invocation.hpp"
 #include "cli/options.hpp"
-#include "lib/invocation.hpp"
 #include "services/records.hpp"
 
 namespace sealdrop::cli {
 
 // Runs the inputs of `job` as one batch into its output folder, or each beside its input,
-// with the page's events going to `sink`; `stop` stops it as cancelling a batch does.
+// with the window's events going to `sink` (may be null); `stop` stops it as cancelling a
+// batch does.
 BatchResult run_files(const RunJob& job, std::string_view password, EventSink* sink,
                       const std::atomic<bool>& stop);
+
+// Runs the one input of `job` ("-": standard input) to standard output, with the same
+// events as a batch of one. Its row has "-" as output path on success.
+FileResult run_to_standard_output(const RunJob& job, std::string_view password, EventSink* sink,
+                                  const std::atomic<bool>& stop);
 
 }  // namespace sealdrop::cli

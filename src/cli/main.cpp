@@ -46,14 +46,21 @@ int run(const RunJob& job) {
     print(stderr, "sealdrop-cli: " + password.error().message + "\n");
     return kExitUsage;
   }
-  interrupts.restart_interrupted_calls();
 
   std::optional<ProgressLine> progress;
   if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace();
-  const BatchResult batch = run_files(job, password->view(), progress ? &*progress : nullptr,
-                                      interrupts.stop_flag());
-  if (progress) progress->clear();
-  print(stdout, job.json ? result_json(batch) : result_lines(batch));
+  EventSink* const sink = progress ? &*progress : nullptr;
+  BatchResult batch;
+  if (job.writes_standard_output()) {
+    // Standard output carries the data: only a failure is told, on standard error.
+    batch.add(run_to_standard_output(job, password->view(), sink, interrupts.stop_flag()));
+    if (progress) progress->clear();
+    if (batch.fail_count > 0) print(stderr, result_lines(batch));
+  } else {
+    batch = run_files(job, password->view(), sink, interrupts.stop_flag());
+    if (progress) progress->clear();
+    print(stdout, job.json ? result_json(batch) : result_lines(batch));
+  }
 
   if (interrupts.signal_number() != 0) return interrupted_status(interrupts.signal_number());
   return batch.fail_count == 0 ? kExitSuccess : kExitFailure;

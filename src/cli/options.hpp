@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "services/file_pipeline.hpp"
+#include "services/direction.hpp"
 
 namespace sealdrop::cli {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cli/byte_figures.hpp"
-#include "lib/invocation.hpp"
+#include "bridge/invocation.hpp"
 
 namespace sealdrop::cli {
 
