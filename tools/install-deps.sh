@@ -16,6 +16,8 @@ packages=(
   libargon2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev time
+  # the manual pages are read back with man --warnings
+  man-db
   # the desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # the end-to-end tests drive a real pointer through XTest

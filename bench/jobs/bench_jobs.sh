@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times the file jobs through sealdrop-ipc against the disk's floor and openssl.
+# Times the file jobs through sealdrop-ipc and sealdrop-cli against the disk's floor and
+# openssl.
 #
 #   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files]
 #
@@ -8,7 +9,8 @@
 #   openssl enc -aes-256-cbc; sync  the same cipher, file to file
 #   batch_encrypt_files             through sealdrop-ipc, then
 #   batch_decrypt_files             of its output
-# with the runner's peak memory (/usr/bin/time -v), the time to refuse a wrong
+#   sealdrop-cli encrypt, decrypt   the same two jobs through the command line
+# with the runner's and the command line's peak memory (/usr/bin/time -v), the time to refuse a wrong
 # password on the big container, and the time per file of a batch of
 # small-files (1000 by default) files of 4 KiB.
 # Needs about five times size-MiB of free space in $TMPDIR (or /tmp).
@@ -20,6 +22,8 @@ size_mib=${2:-1024}
 small_files=${3:-1000}
 ipc=$build/tools/sealdrop-ipc
 [[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
+cli=$build/sealdrop-cli
+[[ -x $cli ]] || { echo "no command line at $cli: build the sealdrop-cli target first" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -73,6 +77,33 @@ decrypt_ms=$elapsed_ms decrypt_peak=$peak_kib
 cmp "$work/big.bin" "$work/dec/big.bin" || { echo "round trip differs" >&2; exit 1; }
 rm -f "$work/dec/big.bin"
 
+# Runs sealdrop-cli with the password on descriptor 3; sets elapsed_ms and peak_kib, checks
+# that its one result line is a success.
+run_cli() {
+  local start end
+  start=$(now_ms)
+  /usr/bin/time -v -o "$work/time.txt" "$cli" "$@" -q --password-fd 3 3<<<"$password" >"$work/cli.txt"
+  end=$(now_ms)
+  elapsed_ms=$((end - start))
+  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  if ! grep -q '^ok  ' "$work/cli.txt"; then
+    echo "unexpected result:" >&2
+    cut -c1-400 "$work/cli.txt" >&2
+    exit 1
+  fi
+}
+
+mkdir -p "$work/cli-enc"
+run_cli encrypt -o "$work/cli-enc" "$work/big.bin"
+cli_encrypt_ms=$elapsed_ms cli_encrypt_peak=$peak_kib
+sync
+
+run_cli decrypt -o "$work/dec" "$work/cli-enc/big.enc"
+cli_decrypt_ms=$elapsed_ms cli_decrypt_peak=$peak_kib
+cmp "$work/big.bin" "$work/dec/big.bin" || { echo "command line round trip differs" >&2; exit 1; }
+rm -rf "$work/dec/big.bin" "$work/cli-enc"
+sync
+
 # Wrong password: the answer's delay inside a running runner (its start-up
 # left out), five times. A wrong key passes the padding check by chance once
 # in 256; such a password is skipped.
@@ -113,8 +144,11 @@ dd bs=1M conv=fsync              $dd_ms ms
 openssl enc -aes-256-cbc + sync  $openssl_ms ms
 batch_encrypt_files              $encrypt_ms ms   $(ratio "$encrypt_ms" "$dd_ms")x dd   $(ratio "$encrypt_ms" "$openssl_ms")x openssl   peak $((encrypt_peak / 1024)) MiB
 batch_decrypt_files              $decrypt_ms ms   $(ratio "$decrypt_ms" "$dd_ms")x dd   $(ratio "$decrypt_ms" "$openssl_ms")x openssl   peak $((decrypt_peak / 1024)) MiB
+sealdrop-cli encrypt             $cli_encrypt_ms ms   $(ratio "$cli_encrypt_ms" "$dd_ms")x dd   $(ratio "$cli_encrypt_ms" "$encrypt_ms")x runner   peak $((cli_encrypt_peak / 1024)) MiB
+sealdrop-cli decrypt             $cli_decrypt_ms ms   $(ratio "$cli_decrypt_ms" "$dd_ms")x dd   $(ratio "$cli_decrypt_ms" "$decrypt_ms")x runner   peak $((cli_decrypt_peak / 1024)) MiB
 wrong password on the container  $wrong_ms ms (call to answer, 5 runs)
 $small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(awk -v t="$small_encrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
 $small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(awk -v t="$small_decrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
-goals: each job <= 1.2x dd and < openssl; peak < 64 MiB; wrong password < 50 ms
+goals: each job <= 1.2x dd and < openssl; peak < 64 MiB; wrong password < 50 ms;
+       the command line within noise of the runner
 REPORT

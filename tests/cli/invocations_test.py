@@ -216,9 +216,9 @@ class PasswordSources(Scratch):
         os.write(write_end, b"pass word")
         os.close(write_end)
         try:
-            run = subprocess.run([CLI, "decrypt", "a.enc", "-o", ".", "--password-fd", "3"], cwd=self.dir,
-                                 capture_output=True, timeout=60, pass_fds=(read_end,),
-                                 preexec_fn=lambda: os.dup2(read_end, 3), **NO_TERMINAL)
+            run = subprocess.run(["bash", "-c", f'exec "{CLI}" decrypt a.enc -o . --password-fd 3 3<&{read_end}'],
+                                 cwd=self.dir, capture_output=True, timeout=60, pass_fds=(read_end,),
+                                 **NO_TERMINAL)
         finally:
             os.close(read_end)
         self.assertEqual(run.stdout.decode(), "ok  a.enc -> ./a.jpg\n")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built sealdrop .deb: lintian reports no error and no warning, the package holds
-# exactly the files that `cmake --install` installs (the program and its desktop files, no
-# test or tool), only the program is executable and it is stripped, and the control fields.
+# exactly the files that `cmake --install` installs (the programs and their desktop files, no
+# test or tool), only the two programs are executable and they are stripped, and the control
+# fields.
 #
 #   check_deb.sh DEB_DIR VERSION BUILD_DIR
 set -euo pipefail
@@ -33,11 +34,13 @@ list() { (cd "$1" && find . -mindepth 1 \( -type f -o -type l \) -printf '%P\n' 
 if ! diff <(list "$scratch/root/usr") <(list "$installed"); then
   fail "the package's files differ from the installed tree (< package, > cmake --install)"
 fi
-executables=$(cd "$scratch/root" && find . -type f -perm /111 -printf '%P\n')
-[[ $executables == usr/bin/sealdrop ]] || fail "executable files: $executables"
-if readelf -S "$scratch/root/usr/bin/sealdrop" | grep -qE '\.(symtab|debug_info)\b'; then
-  fail "usr/bin/sealdrop is not stripped"
-fi
+executables=$(cd "$scratch/root" && find . -type f -perm /111 -printf '%P\n' | LC_ALL=C sort | paste -sd' ')
+[[ $executables == "usr/bin/sealdrop usr/bin/sealdrop-cli" ]] || fail "executable files: $executables"
+for program in sealdrop sealdrop-cli; do
+  if readelf -S "$scratch/root/usr/bin/$program" | grep -qE '\.(symtab|debug_info)\b'; then
+    fail "usr/bin/$program is not stripped"
+  fi
+done
 
 echo "== control fields"
 field() { dpkg-deb -f "$deb" "$1"; }
