@@ -97,8 +97,8 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password, 
     return finished({input, "", false, batch_message(streamed.error(), job.direction)});
   }
   const bool encrypting = job.direction == Direction::encrypt;
-  return finished({input, std::string(kStandardStream), true,
-                   encrypting ? "加密成功" : "解密成功"});
+  return finished(
+      {input, std::string(kStandardStream), true, encrypting ? "加密成功" : "解密成功"});
 }
 
 }  // namespace sealdrop::cli

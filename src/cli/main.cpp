@@ -48,7 +48,7 @@ int run(const RunJob& job) {
   }
 
   std::optional<ProgressLine> progress;
-  if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace();
+  if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace(job.direction);
   EventSink* const sink = progress ? &*progress : nullptr;
   BatchResult batch;
   if (job.writes_standard_output()) {
@@ -71,8 +71,8 @@ int run(const RunJob& job) {
 
 int main(int argc, char** argv) {
   using namespace sealdrop::cli;
-  const CommandLine command_line =
-      parse_command_line(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  const CommandLine command_line = parse_command_line(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   if (const auto* job = std::get_if<RunJob>(&command_line)) return run(*job);
   return answer(command_line);
 }

@@ -122,8 +122,9 @@ CommandLine parse_command_line(std::span<const char* const> args) {
         job.password = PasswordFile{std::move(*value)};
       } else {
         const auto fd = descriptor_number(*value);
-        if (!fd) return usage_error("option '--password-fd' needs a descriptor number, not '" +
-                                    *value + "'");
+        if (!fd)
+          return usage_error("option '--password-fd' needs a descriptor number, not '" + *value +
+                             "'");
         job.password = PasswordFd{*fd};
       }
     } else if (names_a_password_argument(arg)) {

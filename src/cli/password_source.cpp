@@ -129,8 +129,8 @@ std::expected<void, PasswordError> ask(int tty, std::string_view prompt, std::st
                                        const std::atomic<bool>& stop) {
   QuietTerminal quiet(tty);
   if (!quiet.active()) {
-    return std::unexpected(refused("the terminal cannot hide the password: " +
-                                   io_error_text(errno)));
+    return std::unexpected(
+        refused("the terminal cannot hide the password: " + io_error_text(errno)));
   }
   write_all(tty, prompt);
   auto read = read_line(tty, line, "the terminal", stop);
@@ -172,8 +172,8 @@ std::expected<Password, PasswordError> from_descriptor(int fd, std::string_view 
     return std::unexpected(std::move(read.error()));
   }
   if (line.text().empty()) {
-    return std::unexpected(refused(std::string(where) + ": " +
-                                   std::string(empty_password_message(direction))));
+    return std::unexpected(
+        refused(std::string(where) + ": " + std::string(empty_password_message(direction))));
   }
   return Password(line.text());
 }

@@ -14,8 +14,11 @@ constexpr std::size_t kDefaultColumns = 80;
 // as one byte.
 char32_t next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                              : (lead >> 3) == 0x1E ? 4 : 1;
+  const std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 1;
   if (at + length > text.size()) {
     ++at;
     return 0xFFFD;
@@ -31,11 +34,12 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
 std::size_t columns_of(char32_t point) {
   if (point < 0x20 || (point >= 0x7F && point < 0xA0)) return 0;
   if ((point >= 0x300 && point <= 0x36F) || (point >= 0x200B && point <= 0x200F)) return 0;
-  const bool wide = (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
-                    (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
-                    (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
-                    (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1F64F) ||
-                    (point >= 0x1F900 && point <= 0x1F9FF) || (point >= 0x20000 && point <= 0x3FFFD);
+  const bool wide =
+      (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+      (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+      (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+      (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1F64F) ||
+      (point >= 0x1F900 && point <= 0x1F9FF) || (point >= 0x20000 && point <= 0x3FFFD);
   return wide ? 2 : 1;
 }
 
@@ -87,21 +91,22 @@ std::string fit_width(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, at)) + "…";
 }
 
-ProgressLine::ProgressLine()
-    : ProgressLine(Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {}
+ProgressLine::ProgressLine(Direction direction)
+    : ProgressLine(direction, Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {}
 
-ProgressLine::ProgressLine(Terminal terminal)
-    : terminal_(std::move(terminal)), bytes_(terminal_.now()) {}
+ProgressLine::ProgressLine(Direction direction, Terminal terminal)
+    : events_(batch_event_names(direction)), terminal_(std::move(terminal)), bytes_(terminal_.now()) {}
 
 void ProgressLine::emit(std::string_view event, const Json& payload) {
   const auto now = terminal_.now();
   std::lock_guard lock(mutex_);
   try {
-    if (event.ends_with("-bytes")) {
-      bytes_.add(now, payload.at("done_bytes").get<std::uint64_t>(),
-                 payload.at("total_bytes").get<std::uint64_t>());
-      has_bytes_ = true;
-    } else if (event.ends_with("-progress")) {
+    if (event == events_.bytes) {
+      const auto total = payload.at("total_bytes").get<std::uint64_t>();
+      bytes_.add(now, payload.at("done_bytes").get<std::uint64_t>(), total);
+      // Standard input has no size to count against: no figures rather than "0 B / 0 B".
+      has_bytes_ = total > 0;
+    } else if (event == events_.progress) {
       current_ = payload.at("current").get<std::uint64_t>();
       total_ = payload.at("total").get<std::uint64_t>();
       file_name_ = printable(payload.at("file_name").get<std::string>());

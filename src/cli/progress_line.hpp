@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/byte_figures.hpp"
 #include "bridge/invocation.hpp"
+#include "services/batch_reporter.hpp"
+#include "services/direction.hpp"
+#include "cli/byte_figures.hpp"
 
 namespace sealdrop::cli {
 
@@ -33,10 +35,10 @@ class ProgressLine final : public EventSink {
   };
 
   // Draws on standard error.
-  ProgressLine();
-  explicit ProgressLine(Terminal terminal);
+  explicit ProgressLine(Direction direction);
+  ProgressLine(Direction direction, Terminal terminal);
 
-  // Takes the batch's progress and byte count events, of either direction.
+  // Takes the batch's progress and byte count events.
   void emit(std::string_view event, const Json& payload) override;
   // Erases the line, if one is drawn, so that other output starts on a clean line.
   void clear();
@@ -45,10 +47,11 @@ class ProgressLine final : public EventSink {
   void draw(Clock::time_point now);
   std::string compose(std::size_t columns) const;
 
+  BatchEventNames events_;
   Terminal terminal_;
   std::mutex mutex_;
   ByteTrack bytes_;
-  bool has_bytes_ = false;
+  bool has_bytes_ = false;  // a byte count with a total to show
   std::uint64_t current_ = 0;
   std::uint64_t total_ = 0;
   std::string file_name_;

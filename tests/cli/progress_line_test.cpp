@@ -29,7 +29,7 @@ TEST(ByteFigures, BytesAsTheWindowWritesThem) {
       {1023, "1023 B"},
       {1023.6, "1.0 KB"},  // a fractional rate that rounds to 1024 B
       {1024, "1.0 KB"},
-      {1280, "1.3 KB"},    // 1.25: a half goes up, where printf would give 1.2
+      {1280, "1.3 KB"},  // 1.25: a half goes up, where printf would give 1.2
       {1536, "1.5 KB"},
       {MB - 1, "1.0 MB"},  // 1023.999 KB must not print as "1024.0 KB"
       {1.2 * GB, "1.2 GB"},
@@ -50,9 +50,9 @@ TEST(ByteFigures, TimeLeftRoundedUp) {
     double seconds;
     const char* text;
   } cases[] = {
-      {0, "剩余 0 秒"},        {0.2, "剩余 1 秒"},          {8, "剩余 8 秒"},
-      {59.5, "剩余 1 分"},     {60, "剩余 1 分"},           {200, "剩余 3 分 20 秒"},
-      {3599, "剩余 59 分 59 秒"}, {3600, "剩余 1 小时"},      {3900, "剩余 1 小时 5 分"},
+      {0, "剩余 0 秒"},           {0.2, "剩余 1 秒"},      {8, "剩余 8 秒"},
+      {59.5, "剩余 1 分"},        {60, "剩余 1 分"},       {200, "剩余 3 分 20 秒"},
+      {3599, "剩余 59 分 59 秒"}, {3600, "剩余 1 小时"},   {3900, "剩余 1 小时 5 分"},
       {3959, "剩余 1 小时 5 分"}, {90000, "剩余 25 小时"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_time_left(c.seconds), c.text) << c.seconds;
@@ -91,13 +91,21 @@ TEST(ByteFigures, LineAsTheWindowShowsIt) {
   } cases[] = {
       {"nothing before the first sample", 4 * GB, {}, std::nullopt},
       {"only the amount from one sample", 4 * GB, {{50, 0}}, "0 B / 4.0 GB"},
-      {"speed but no time left in the first second", 4 * GB, {{50, 0}, {900, 100 * MB}},
+      {"speed but no time left in the first second",
+       4 * GB,
+       {{50, 0}, {900, 100 * MB}},
        "100.0 MB / 4.0 GB · 117.6 MB/s"},
-      {"amount, speed and time left after it", 4 * GB,
-       {{1000, 1.2 * GB - 700 * MB}, {3000, 1.2 * GB}}, "1.2 GB / 4.0 GB · 350.0 MB/s · 剩余 9 秒"},
-      {"minutes and seconds", GB, {{1000, 0}, {2000, MB}},
+      {"amount, speed and time left after it",
+       4 * GB,
+       {{1000, 1.2 * GB - 700 * MB}, {3000, 1.2 * GB}},
+       "1.2 GB / 4.0 GB · 350.0 MB/s · 剩余 9 秒"},
+      {"minutes and seconds",
+       GB,
+       {{1000, 0}, {2000, MB}},
        "1.0 MB / 1.0 GB · 1.0 MB/s · 剩余 17 分 3 秒"},
-      {"no time left once all bytes are done", MB, {{0, 0}, {1500, MB}},
+      {"no time left once all bytes are done",
+       MB,
+       {{0, 0}, {1500, MB}},
        "1.0 MB / 1.0 MB · 682.7 KB/s"},
       {"no time left while stalled", MB, {{0, KB}, {1500, KB}}, "1.0 KB / 1.0 MB · 0 B/s"},
   };
@@ -108,7 +116,7 @@ TEST(DisplayWidth, WideCharactersTakeTwoColumns) {
   EXPECT_EQ(display_width("cat.jpg"), 7u);
   EXPECT_EQ(display_width("剩余 8 秒"), 9u);
   EXPECT_EQ(display_width("照片.jpg"), 8u);
-  EXPECT_EQ(fit_width("照片照片.jpg", 6), "照片…");   // a wide character is never split
+  EXPECT_EQ(fit_width("照片照片.jpg", 6), "照片…");  // a wide character is never split
   EXPECT_EQ(fit_width("照片照片.jpg", 7), "照片照…");
   EXPECT_EQ(fit_width("short", 10), "short");
 }
@@ -134,7 +142,7 @@ Json bytes(std::uint64_t done, std::uint64_t total) {
 
 TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
   FakeTerminal terminal;
-  ProgressLine line(terminal.hooks());
+  ProgressLine line(Direction::encrypt, terminal.hooks());
   // 200 small files in one second: an event every 5 ms.
   for (int i = 1; i <= 200; ++i) {
     terminal.now += milliseconds(5);
@@ -151,12 +159,14 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
 
 TEST(ProgressLine, ShowsFileCountNameAndFigures) {
   FakeTerminal terminal;
-  ProgressLine line(terminal.hooks());
+  ProgressLine line(Direction::decrypt, terminal.hooks());
   line.emit("decrypt-progress", progress(2, 5, "cat.enc"));
   terminal.now += milliseconds(1500);
-  line.emit("decrypt-bytes", bytes(static_cast<std::uint64_t>(150 * MB), static_cast<std::uint64_t>(1 * GB)));
+  line.emit("decrypt-bytes",
+            bytes(static_cast<std::uint64_t>(150 * MB), static_cast<std::uint64_t>(1 * GB)));
   terminal.now += milliseconds(1000);
-  line.emit("decrypt-bytes", bytes(static_cast<std::uint64_t>(250 * MB), static_cast<std::uint64_t>(1 * GB)));
+  line.emit("decrypt-bytes",
+            bytes(static_cast<std::uint64_t>(250 * MB), static_cast<std::uint64_t>(1 * GB)));
   ASSERT_FALSE(terminal.writes.empty());
   EXPECT_EQ(terminal.writes.back(),
             "\r[2/5] cat.enc  250.0 MB / 1.0 GB · 100.0 MB/s · 剩余 8 秒\x1b[K");
@@ -167,7 +177,7 @@ TEST(ProgressLine, ShowsFileCountNameAndFigures) {
 TEST(ProgressLine, FitsANarrowTerminalAndHidesControlCharacters) {
   FakeTerminal terminal;
   terminal.columns = 40;
-  ProgressLine line(terminal.hooks());
+  ProgressLine line(Direction::encrypt, terminal.hooks());
   line.emit("encrypt-progress", progress(1, 1, "a very long name\nwith a line break 照片.jpg"));
   terminal.now += milliseconds(100);
   line.emit("encrypt-bytes", bytes(0, static_cast<std::uint64_t>(GB)));
@@ -178,6 +188,19 @@ TEST(ProgressLine, FitsANarrowTerminalAndHidesControlCharacters) {
   EXPECT_LE(display_width(drawn), 39u) << drawn;
   EXPECT_EQ(drawn.find('\n'), std::string::npos);
   EXPECT_TRUE(drawn.ends_with("0 B / 1.0 GB")) << drawn;  // the name gives way, not the figures
+}
+
+TEST(ProgressLine, StandardInputHasNoFiguresAndOtherEventsDrawNothing) {
+  FakeTerminal terminal;
+  ProgressLine line(Direction::encrypt, terminal.hooks());
+  line.emit("decrypt-progress", progress(1, 1, "other.enc"));
+  line.emit("aes-progress", progress(1, 1, "other.enc"));
+  EXPECT_TRUE(terminal.writes.empty());
+  line.emit("encrypt-progress", progress(1, 1, "-"));
+  terminal.now += milliseconds(500);
+  line.emit("encrypt-bytes", bytes(5 << 20, 0));  // a pipe: no size to count against
+  ASSERT_EQ(terminal.writes.size(), 2u);
+  EXPECT_EQ(terminal.writes.back(), "\r[1/1] -\x1b[K");
 }
 
 }  // namespace
