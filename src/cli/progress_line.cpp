@@ -92,10 +92,13 @@ std::string fit_width(std::string_view text, std::size_t width) {
 }
 
 ProgressLine::ProgressLine(Direction direction)
-    : ProgressLine(direction, Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {}
+    : ProgressLine(direction, Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {
+}
 
 ProgressLine::ProgressLine(Direction direction, Terminal terminal)
-    : events_(batch_event_names(direction)), terminal_(std::move(terminal)), bytes_(terminal_.now()) {}
+    : events_(batch_event_names(direction)),
+      terminal_(std::move(terminal)),
+      bytes_(terminal_.now()) {}
 
 void ProgressLine::emit(std::string_view event, const Json& payload) {
   const auto now = terminal_.now();

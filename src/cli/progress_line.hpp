@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "bridge/invocation.hpp"
+#include "cli/byte_figures.hpp"
 #include "services/batch_reporter.hpp"
 #include "services/direction.hpp"
-#include "cli/byte_figures.hpp"
 
 namespace sealdrop::cli {
 
