@@ -151,6 +151,7 @@ describe('submit checks', () => {
       inputPaths: ['C:\\p\\a.jpg', 'C:\\p\\a.jpg'],
       outputDir: 'D:\\out',
       key: ' pass 密码 ',
+      format: 'compatible',
     });
     expect(host.batchDecryptFiles).not.toHaveBeenCalled();
   });

@@ -9,6 +9,7 @@ import { OutputFolderField } from './components/OutputFolderField';
 import { PasswordField } from './components/PasswordField';
 import { ProgressArea } from './components/ProgressArea';
 import { ResultArea } from './components/ResultArea';
+import { StrongSwitch } from './components/StrongSwitch';
 import { SubmitButton } from './components/SubmitButton';
 import { TitleBar } from './components/TitleBar';
 import { sortOffer, type FileOffer } from './fileOffer';
@@ -23,6 +24,7 @@ import {
 } from './host';
 import { keysSettled, useKeyWatch } from './keySettle';
 import { MODES, type Mode } from './modes';
+import { useStrongChoice } from './strongChoice';
 import {
   useBytesEvents,
   useDragEvents,
@@ -51,6 +53,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const [byteTrack, setByteTrack] = useState<ByteTrack | null>(null);
   const [cancelling, setCancelling] = useState(false);
   const [dragOver, setDragOver] = useState(false);
+  const [strong, setStrong] = useStrongChoice();
 
   // Set synchronously, so a second click before the next render cannot start a second batch.
   const busyRef = useRef(false);
@@ -122,9 +125,9 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
 
   // The form as last rendered: a click waits for keys still on their way, then
   // reads what they made of it rather than what it was when the click came.
-  const form = useRef({ mode, selectedFiles, outputFolder, password, confirmation });
+  const form = useRef({ mode, selectedFiles, outputFolder, password, confirmation, strong });
   useLayoutEffect(() => {
-    form.current = { mode, selectedFiles, outputFolder, password, confirmation };
+    form.current = { mode, selectedFiles, outputFolder, password, confirmation, strong };
   });
   useKeyWatch();
 
@@ -136,7 +139,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
       await settling;
       busyRef.current = false;
     }
-    const { mode, selectedFiles, outputFolder, password, confirmation } = form.current;
+    const { mode, selectedFiles, outputFolder, password, confirmation, strong } = form.current;
     if (selectedFiles.length === 0) {
       void pickFiles();
       return;
@@ -163,11 +166,10 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     setProgress(null);
     setByteTrack(null);
     try {
-      const result = await MODES[mode].runBatch({
-        inputPaths: selectedFiles,
-        outputDir: outputFolder,
-        key: password,
-      });
+      const result = await MODES[mode].runBatch(
+        { inputPaths: selectedFiles, outputDir: outputFolder, key: password },
+        strong ? 'strong' : 'compatible',
+      );
       setBatchResult(result);
       if (result.fail_count > 0) {
         toast.warning(`完成: 成功 ${result.success_count} 个, 失败 ${result.fail_count} 个`);
@@ -249,6 +251,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 mode={mode}
                 password={password}
                 error={passwordError}
+                strong={strong}
                 onChange={changePassword}
                 onSubmit={submitFromField}
                 inputRef={passwordInputRef}
@@ -262,6 +265,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                   inputRef={confirmationInputRef}
                 />
               )}
+              {mode === 'encrypt' && <StrongSwitch strong={strong} onChange={setStrong} />}
             </div>
           </div>
           <div className="bottom-section">

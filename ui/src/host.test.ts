@@ -20,8 +20,9 @@ describe('host module', () => {
     const answer = { success_count: 1, fail_count: 0, results: [] };
     invoke.mockResolvedValueOnce(answer);
     const args = { inputPaths: ['/a.jpg'], outputDir: '/out', key: 'k' };
-    await expect(host.batchEncryptFiles(args)).resolves.toEqual(answer);
-    expect(invoke).toHaveBeenLastCalledWith('batch_encrypt_files', args);
+    const strong = { ...args, format: 'strong' } as const;
+    await expect(host.batchEncryptFiles(strong)).resolves.toEqual(answer);
+    expect(invoke).toHaveBeenLastCalledWith('batch_encrypt_files', strong);
 
     await host.batchDecryptFiles(args);
     expect(invoke).toHaveBeenLastCalledWith('batch_decrypt_files', args);
@@ -73,7 +74,7 @@ describe('host module', () => {
     ['an Error', new Error('Command x not allowed by ACL'), 'Command x not allowed by ACL'],
   ])('turns a rejection with %s into its text', async (_kind, reason, text) => {
     invoke.mockRejectedValueOnce(reason);
-    await expect(host.batchEncryptFiles({ inputPaths: [], outputDir: '', key: '' })).rejects.toBe(
+    await expect(host.batchDecryptFiles({ inputPaths: [], outputDir: '', key: '' })).rejects.toBe(
       text,
     );
   });

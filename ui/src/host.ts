@@ -31,6 +31,17 @@ export interface BatchArgs {
   key: string;
 }
 
+/**
+ * The container new files are written in: "compatible" opens with every
+ * earlier version; "strong" stretches the password, authenticates the data and
+ * keeps the file's name. Decryption tells them apart by itself.
+ */
+export type ContainerFormat = 'compatible' | 'strong';
+
+export interface EncryptBatchArgs extends BatchArgs {
+  format: ContainerFormat;
+}
+
 /** Bytes handled so far in a running batch, across all of its files. */
 export interface BytesPayload {
   done_bytes: number;
@@ -105,7 +116,7 @@ async function invoke<T>(cmd: string, args?: object): Promise<T> {
   }
 }
 
-export function batchEncryptFiles(args: BatchArgs): Promise<BatchResult> {
+export function batchEncryptFiles(args: EncryptBatchArgs): Promise<BatchResult> {
   return invoke<BatchResult>('batch_encrypt_files', args);
 }
 

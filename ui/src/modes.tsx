@@ -4,6 +4,7 @@ import {
   batchEncryptFiles,
   type BatchArgs,
   type BatchResult,
+  type ContainerFormat,
   type FileFilter,
 } from './host';
 import { fileNameOf } from './paths';
@@ -24,7 +25,8 @@ interface ModeSettings {
   takesDropped: (path: string) => boolean;
   /** Shown when a drop leaves nothing to take; null to let it pass silently. */
   emptyDropWarning: string | null;
-  runBatch: (args: BatchArgs) => Promise<BatchResult>;
+  /** The format is the container new files are written in; decryption reads either. */
+  runBatch: (args: BatchArgs, format: ContainerFormat) => Promise<BatchResult>;
 }
 
 export const MODES: Record<Mode, ModeSettings> = {
@@ -43,7 +45,7 @@ export const MODES: Record<Mode, ModeSettings> = {
     submitText: '开始批量加密',
     takesDropped: () => true,
     emptyDropWarning: null,
-    runBatch: (args) => batchEncryptFiles(args),
+    runBatch: (args, format) => batchEncryptFiles({ ...args, format }),
   },
   decrypt: {
     tabLabel: ' 解密',

@@ -9,6 +9,8 @@ interface PasswordFieldProps {
   mode: Mode;
   password: string;
   error: boolean;
+  /** The files are written in the strong container, whose key takes the whole password. */
+  strong: boolean;
   onChange: (password: string) => void;
   onSubmit: () => void;
   inputRef: Ref<InputRef>;
@@ -18,6 +20,7 @@ export function PasswordField({
   mode,
   password,
   error,
+  strong,
   onChange,
   onSubmit,
   inputRef,
@@ -34,7 +37,7 @@ export function PasswordField({
         inputRef={inputRef}
       />
       {error && <FieldError>{MODES[mode].passwordError}</FieldError>}
-      {mode === 'encrypt' && <PasswordHints password={password} />}
+      {mode === 'encrypt' && <PasswordHints password={password} wholePassword={strong} />}
     </Flex>
   );
 }

@@ -6,14 +6,20 @@ import { STRENGTH_LEVELS, useStrength } from '../strength';
 
 const TOO_LONG = `密码超过 ${KEY_SOURCE_BYTES} 字节，只有前 ${KEY_SOURCE_BYTES} 字节参与生成密钥`;
 
+interface PasswordHintsProps {
+  password: string;
+  /** The key is made from the whole password (the strong container), not its first bytes. */
+  wholePassword: boolean;
+}
+
 /**
  * Advice under a new password: the strength of what forms the key, and whether
  * part of the password is ignored. Never blocks.
  */
-export function PasswordHints({ password }: { password: string }) {
-  const score = useStrength(keyCharacters(password));
+export function PasswordHints({ password, wholePassword }: PasswordHintsProps) {
+  const score = useStrength(wholePassword ? password : keyCharacters(password));
   const level = score === null ? null : STRENGTH_LEVELS[score];
-  const tooLong = utf8Length(password) > KEY_SOURCE_BYTES;
+  const tooLong = !wholePassword && utf8Length(password) > KEY_SOURCE_BYTES;
   if (!level && !tooLong) return null;
 
   return (
