@@ -17,6 +17,7 @@ add_library(sealdrop_core STATIC
   services/step_error.cpp
   services/byte_stream.cpp
   services/stream_pump.cpp
+  services/strong_files.cpp
   services/file_pipeline.cpp
   services/batch_reporter.cpp
   services/batch_engine.cpp
@@ -30,4 +31,5 @@ add_library(sealdrop_core STATIC
 )
 target_include_directories(sealdrop_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sealdrop_core
-  PUBLIC sealdrop_cipher sealdrop_bridge nlohmann_json::nlohmann_json Threads::Threads)
+  PUBLIC sealdrop_cipher sealdrop_strong sealdrop_bridge nlohmann_json::nlohmann_json
+         Threads::Threads)

@@ -112,4 +112,22 @@ std::expected<Password, std::string> Args::password(std::string_view key) {
   return password;
 }
 
+std::expected<std::size_t, std::string> Args::choice(
+    std::string_view key, std::span<const std::string_view> choices) const {
+  if (!args_.is_object()) return 0;  // a bytes payload: the mismatch is reported by the other keys
+  const auto found = args_.find(std::string(key));
+  if (found == args_.end() || found->is_null()) return 0;
+  if (!found->is_string()) return std::unexpected(error(key, invalid_type(*found, "a string")));
+  const auto& text = found->get_ref<const std::string&>();
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (text == choices[i]) return i;
+  }
+  std::string reason = "unknown variant `" + text + "`, expected ";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i > 0) reason += i + 1 == choices.size() ? " or " : ", ";
+    reason.append("`").append(choices[i]).append("`");
+  }
+  return std::unexpected(error(key, reason));
+}
+
 }  // namespace sealdrop

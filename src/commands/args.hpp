@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class Args {
   std::expected<Bytes, std::string> bytes(std::string_view key) const;
   // A string, wiped from the payload once copied.
   std::expected<Password, std::string> password(std::string_view key);
+  // One of `choices` (its index); an absent key or null gives the first.
+  std::expected<std::size_t, std::string> choice(std::string_view key,
+                                                 std::span<const std::string_view> choices) const;
 
  private:
   std::expected<Json*, std::string> find(std::string_view key) const;

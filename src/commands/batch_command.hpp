@@ -7,6 +7,7 @@
 
 #include "commands/args.hpp"
 #include "commands/batch_registry.hpp"
+#include "commands/format_arg.hpp"
 #include "commands/guarded.hpp"
 #include "services/batch_engine.hpp"
 
@@ -25,12 +26,18 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
     {  // the password is wiped before the answer goes out, for whoever waits on it
       auto password = args.password("key");
       if (!password) return invocation.responder.reject(password.error());
+      // Decryption reads either container and takes no format.
+      auto format = direction == Direction::encrypt
+                        ? format_arg(args)
+                        : std::expected<ContainerFormat, std::string>(ContainerFormat::compatible);
+      if (!format) return invocation.responder.reject(format.error());
       EventSink* window = invocation.window.get();
       // Stoppable from before "starting" until the batch returns: a cancel after
       // that finds nothing left to stop.
       BatchRegistry::Ticket ticket(batch_registry(), window);
       BatchReporter reporter(direction, window, &ticket.stop_flag());
-      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter);
+      result =
+          run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format);
     }
     invocation.responder.resolve(Json(*result));
   });

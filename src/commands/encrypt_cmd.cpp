@@ -2,6 +2,7 @@
 
 #include "commands/batch_command.hpp"
 #include "commands/file_command.hpp"
+#include "commands/format_arg.hpp"
 #include "services/single_file.hpp"
 
 namespace sealdrop::commands {
@@ -11,7 +12,13 @@ void batch_encrypt_files(Invocation& invocation) {
 }
 
 void encrypt_file(Invocation& invocation) {
-  run_file_command(invocation, "encrypt_file", encrypt_one_file);
+  run_file_command(invocation, "encrypt_file",
+                   [](const Args& args, std::string_view input, std::string_view output,
+                      std::string_view password) -> std::expected<std::string, std::string> {
+                     const auto format = format_arg(args);
+                     if (!format) return std::unexpected(format.error());
+                     return encrypt_one_file(input, output, password, *format);
+                   });
 }
 
 }  // namespace sealdrop::commands

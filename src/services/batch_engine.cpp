@@ -47,12 +47,19 @@ class OutputPlaces {
   std::string_view output_dir_;
 };
 
+// A strong container's own name, else the stem with the sniffed type.
+std::string restored_name(const PumpedFile& pumped, std::string_view stem) {
+  if (!pumped.stored_name.empty()) return pumped.stored_name;
+  return std::string(stem) + "." + std::string(pumped.type);
+}
+
 }  // namespace
 
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter) {
+                      BatchReporter& reporter, ContainerFormat format) {
   const Key key = normalize_key(password);
+  const FileCipher cipher{format, key, password, reporter.key_stage_sink()};
   const OutputPlaces places(direction, output_dir);
   StreamBuffers buffers;
   BatchOutputs outputs;
@@ -76,14 +83,13 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
     }
 
     auto pumped = pump_file(direction, input, places.folder(input, stem),
-                            known_leaf ? &*known_leaf : nullptr, key, buffers, reporter.watch());
+                            known_leaf ? &*known_leaf : nullptr, cipher, buffers, reporter.watch());
     if (!pumped) {
       batch.add({input, places.failed_row_path(known.value_or("")), false,
                  batch_message(pumped.error(), direction)});
       continue;
     }
-    const std::string output =
-        known ? *known : outputs.claim(places.path(input, stem + "." + std::string(pumped->type)));
+    const std::string output = known ? *known : outputs.claim(places.path(input, restored_name(*pumped, stem)));
     auto committed = commit_file(*pumped, direction, output);
     if (!committed) {
       batch.add({input, places.failed_row_path(output), false,

@@ -7,19 +7,22 @@
 #include <string_view>
 
 #include "services/batch_reporter.hpp"
+#include "services/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/records.hpp"
 
 namespace sealdrop {
 
-// Writes each input to "<output_dir>/<stem>.enc" when encrypting, or to
-// "<output_dir>/<stem>.<type>" when decrypting (the type sniffed from the
-// content). An empty `output_dir` puts each output beside its own input. Two
-// inputs that would give the same name get "stem (1).ext", "stem (2).ext" ...;
-// files from before the batch are replaced.
+// Writes each input to "<output_dir>/<stem>.enc" when encrypting, in
+// `format`. Decrypting reads either container: a compatible one goes to
+// "<output_dir>/<stem>.<type>" (the type sniffed from the content), a strong
+// one to "<output_dir>/<the name it kept>". An empty `output_dir` puts each
+// output beside its own input. Two inputs that would give the same name get
+// "stem (1).ext", "stem (2).ext" ...; files from before the batch are replaced.
 //
 // `reporter` sends "starting", one "processing" per input before it is opened,
-// the byte counts and "complete". A failing file is recorded and the batch goes
+// the stages of each strong container's key derivation, the byte counts and
+// "complete". A failing file is recorded and the batch goes
 // on: an encrypted row keeps its output path, a decrypted one has none. Once the
 // reporter's stop flag is set, the current input and every later one are
 // recorded as "已取消", each still with its event, and leave no file behind.
@@ -27,6 +30,7 @@ namespace sealdrop {
 // row reports a success.
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter);
+                      BatchReporter& reporter,
+                      ContainerFormat format = ContainerFormat::compatible);
 
 }  // namespace sealdrop

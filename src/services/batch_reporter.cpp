@@ -7,9 +7,9 @@ namespace sealdrop {
 BatchEventNames batch_event_names(Direction direction) {
   switch (direction) {
     case Direction::encrypt:
-      return {"encrypt-progress", "encrypt-bytes"};
+      return {"encrypt-progress", "encrypt-bytes", "encrypt-stage"};
     case Direction::decrypt:
-      return {"decrypt-progress", "decrypt-bytes"};
+      return {"decrypt-progress", "decrypt-bytes", "decrypt-stage"};
   }
   return {};
 }
@@ -26,7 +26,12 @@ void BatchReporter::starting(std::span<const std::string> input_paths) {
 }
 
 void BatchReporter::processing(std::uint64_t current, std::string_view input_path) {
+  current_ = current;
   emit_processing(window_, names_.progress, current, total_, input_path);
+}
+
+void BatchReporter::key_stage(KeyStage stage) {
+  emit_key_stage(window_, names_.stage, current_, total_, stage);
 }
 
 void BatchReporter::complete() {

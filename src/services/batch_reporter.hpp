@@ -1,6 +1,6 @@
 // What a running batch tells its window, and what it listens to: the
 // "starting" / "processing" / "complete" events, the byte counts between them,
-// and the request to stop. It knows the events' names for each direction, so
+// the stages of a file whose key is derived, and the request to stop. It knows the events' names for each direction, so
 // no one else spells them.
 #pragma once
 
@@ -15,12 +15,14 @@
 #include "services/batch_watch.hpp"
 #include "services/byte_progress.hpp"
 #include "services/direction.hpp"
+#include "services/key_stage.hpp"
 
 namespace sealdrop {
 
 struct BatchEventNames {
   std::string_view progress;  // "encrypt-progress": starting, processing, complete
   std::string_view bytes;     // "encrypt-bytes": {done_bytes, total_bytes}
+  std::string_view stage;     // "encrypt-stage": {current, total, stage: "key" / "data"}
 };
 
 BatchEventNames batch_event_names(Direction direction);
@@ -40,6 +42,11 @@ class BatchReporter {
   void processing(std::uint64_t current, std::string_view input_path);
   // The last byte count, then "complete".
   void complete();
+  // Around the key derivation of the input announced last by processing().
+  void key_stage(KeyStage stage);
+  KeyStageSink key_stage_sink() {
+    return [this](KeyStage stage) { key_stage(stage); };
+  }
 
   // What the file jobs follow between chunks.
   BatchWatch watch() { return BatchWatch{bytes_ ? &*bytes_ : nullptr, stop_}; }
@@ -51,6 +58,7 @@ class BatchReporter {
   const std::atomic<bool>* stop_;
   Ticker& ticker_;
   std::uint64_t total_ = 0;
+  std::uint64_t current_ = 0;
   std::optional<ByteProgress> bytes_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "services/io_error.hpp"
@@ -103,19 +104,62 @@ class SniffTap {
   Bytes head_;
 };
 
+// The transform of one file, made once the file is open; for a strong
+// container to decrypt, also the name it kept.
+struct FileTransform {
+  Transform transform;
+  std::string stored_name;
+};
+
+std::expected<FileTransform, StepError> encrypting_transform(const InputFile& source,
+                                                             const std::string& input,
+                                                             const FileCipher& cipher) {
+  if (cipher.format == ContainerFormat::strong) {
+    auto encryptor = strong_encryptor(source, input, cipher.password, cipher.key_stage);
+    if (!encryptor) return std::unexpected(std::move(encryptor.error()));
+    return FileTransform{Transform(std::move(*encryptor)), {}};
+  }
+  auto transform = container_transform(Direction::encrypt, cipher.key);
+  if (!transform) return fail(Step::cipher, std::move(transform.error()));
+  return FileTransform{std::move(*transform), {}};
+}
+
+// Either container. One that starts as a strong container does but whose header
+// does not authenticate is read as a compatible one, which it may be by
+// chance; if it is not one either, the strong container's refusal is given.
+std::expected<FileTransform, StepError> decrypting_transform(InputFile& source,
+                                                             const FileCipher& cipher) {
+  auto kind = open_container_kind(source, cipher.password, cipher.key_stage);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (kind->strong) {
+    return FileTransform{Transform(std::move(kind->strong->reader)),
+                         std::move(kind->strong->name)};
+  }
+  if (auto checked = check_tail(source, cipher.key); !checked) {
+    if (kind->strong_refusal.empty()) return std::unexpected(std::move(checked.error()));
+    return fail(Step::cipher, std::move(kind->strong_refusal));
+  }
+  auto transform = container_transform(Direction::decrypt, cipher.key);
+  if (!transform) return fail(Step::cipher, std::move(transform.error()));
+  return FileTransform{std::move(*transform), {}};
+}
+
 }  // namespace
 
 std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::string& input,
                                                const std::string& folder,
-                                               const std::string* known_name, ByteView key,
-                                               StreamBuffers& buffers, const BatchWatch& watch) {
+                                               const std::string* known_name,
+                                               const FileCipher& cipher, StreamBuffers& buffers,
+                                               const BatchWatch& watch) {
   auto source = open_input(input);
   if (!source) return std::unexpected(std::move(source.error()));
+  // A wrong password is told before any output exists.
+  std::optional<FileTransform> made;
   if (direction == Direction::decrypt) {
-    if (auto checked = check_tail(*source, key); !checked) return std::unexpected(checked.error());
+    auto decrypting = decrypting_transform(*source, cipher);
+    if (!decrypting) return std::unexpected(std::move(decrypting.error()));
+    made.emplace(std::move(*decrypting));
   }
-  auto transform = container_transform(direction, key);
-  if (!transform) return fail(Step::cipher, std::move(transform.error()));
   auto staged = stage_output(folder);
   if (!staged) return std::unexpected(std::move(staged.error()));
   if (known_name != nullptr) {
@@ -123,18 +167,24 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
       return std::unexpected(std::move(checked.error()));
     }
   }
+  // A refused name is told before a strong container's key derivation.
+  if (direction == Direction::encrypt) {
+    auto encrypting = encrypting_transform(*source, input, cipher);
+    if (!encrypting) return std::unexpected(std::move(encrypting.error()));
+    made.emplace(std::move(*encrypting));
+  }
 
   SniffTap sniffed;
   OutputTap tap;
   if (direction == Direction::decrypt) tap = std::ref(sniffed);
-  if (auto pumped = pump(*source, *transform, *staged, buffers, watch, tap); !pumped) {
+  if (auto pumped = pump(*source, made->transform, *staged, buffers, watch, tap); !pumped) {
     return std::unexpected(std::move(pumped.error()));
   }
   if (auto unchanged = check_unchanged(*source); !unchanged) {
     return std::unexpected(std::move(unchanged.error()));
   }
   const std::string_view type = direction == Direction::decrypt ? sniffed.type() : "";
-  return PumpedFile{std::move(*staged), source->identity(), type};
+  return PumpedFile{std::move(*staged), source->identity(), type, std::move(made->stored_name)};
 }
 
 std::expected<CommittedOutput, StepError> commit_file(PumpedFile& pumped, Direction direction,

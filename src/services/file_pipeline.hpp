@@ -14,9 +14,11 @@
 
 #include "services/batch_watch.hpp"
 #include "services/byte_stream.hpp"
+#include "services/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/file_io.hpp"
 #include "services/step_error.hpp"
+#include "services/strong_files.hpp"
 
 namespace sealdrop {
 
@@ -27,18 +29,34 @@ struct PumpedFile {
   // Decrypting: the restored content's type ("jpg", "txt", "bin" ...),
   // sniffed from the decrypted stream. Empty when encrypting.
   std::string_view type;
+  // Decrypting a strong container: the original name it kept (one path
+  // component, checked). Empty otherwise.
+  std::string stored_name;
+};
+
+// What the cipher of each file is made from. The compatible container's key is
+// made once per batch; the strong container derives one per file from the
+// password, since each file has its own salt.
+struct FileCipher {
+  ContainerFormat format = ContainerFormat::compatible;  // of new containers
+  ByteView key;                                          // the compatible container's
+  std::string_view password;                             // the strong container's
+  KeyStageSink key_stage;                                // told around each derivation
 };
 
 // Pumps `input` into a staged output in `folder`. `known_name`, when the
 // output's name (relative to `folder`) is known before a byte is read, is
 // checked first, so that a refused name fails at once rather than after a
-// long file. A container whose length or last block shows a wrong password
-// fails before any output is created. When `watch` asks to stop, the staged
-// output is dropped and nothing is written.
+// long file. Decrypting reads either container: a wrong password fails before
+// any output is created (a compatible container's length or last block, a
+// strong container's header), and a strong container's data is released only
+// chunk by authenticated chunk; the pumped file exists only once the last
+// chunk has authenticated. When `watch` asks to stop, the staged output is
+// dropped and nothing is written.
 std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::string& input,
                                                const std::string& folder,
-                                               const std::string* known_name, ByteView key,
-                                               StreamBuffers& buffers,
+                                               const std::string* known_name,
+                                               const FileCipher& cipher, StreamBuffers& buffers,
                                                const BatchWatch& watch = {});
 
 // An output under its final name, whose folder entry is not yet known to be on

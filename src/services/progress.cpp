@@ -8,13 +8,19 @@
 namespace sealdrop {
 namespace {
 
-void emit(EventSink* window, std::string_view event, ProgressPayload payload) {
+// Payloads are built inside, so that no failure of either escapes.
+template <typename MakePayload>
+void emit(EventSink* window, std::string_view event, MakePayload make_payload) {
   if (window == nullptr) return;
   try {
-    window->emit(event, Json(payload));
+    window->emit(event, make_payload());
   } catch (...) {
     // A lost progress event must not change the outcome of the batch.
   }
+}
+
+void emit(EventSink* window, std::string_view event, ProgressPayload payload) {
+  emit(window, event, [&] { return Json(payload); });
 }
 
 }  // namespace
@@ -30,6 +36,17 @@ void emit_processing(EventSink* window, std::string_view event, std::uint64_t cu
 
 void emit_complete(EventSink* window, std::string_view event, std::uint64_t total) {
   emit(window, event, {total, total, "完成", "complete"});
+}
+
+void emit_key_stage(EventSink* window, std::string_view event, std::uint64_t current,
+                    std::uint64_t total, KeyStage stage) {
+  emit(window, event, [&] {
+    Json payload = Json::object();
+    payload["current"] = current;
+    payload["total"] = total;
+    payload["stage"] = stage == KeyStage::deriving ? "key" : "data";
+    return payload;
+  });
 }
 
 }  // namespace sealdrop

@@ -1,11 +1,13 @@
 // The payloads of a batch's progress events: "starting", one "processing" per
-// input, "complete". BatchReporter names the event.
+// input, "complete"; and of its stage events around a file's key derivation.
+// BatchReporter names the event.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "bridge/invocation.hpp"
+#include "services/key_stage.hpp"
 
 namespace sealdrop {
 
@@ -14,5 +16,8 @@ void emit_starting(EventSink* window, std::string_view event, std::uint64_t tota
 void emit_processing(EventSink* window, std::string_view event, std::uint64_t current,
                      std::uint64_t total, std::string_view input_path);
 void emit_complete(EventSink* window, std::string_view event, std::uint64_t total);
+// {"current", "total", "stage": "key" while the file's key is derived, then "data"}.
+void emit_key_stage(EventSink* window, std::string_view event, std::uint64_t current,
+                    std::uint64_t total, KeyStage stage);
 
 }  // namespace sealdrop

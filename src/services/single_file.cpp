@@ -12,14 +12,15 @@ namespace {
 template <typename NameOutput>
 std::expected<std::string, std::string> one_file(Direction direction, std::string_view input,
                                                  std::string_view output_path,
-                                                 std::string_view password,
+                                                 std::string_view password, ContainerFormat format,
                                                  NameOutput name_output,
                                                  std::string_view* type = nullptr) {
   const Key key = normalize_key(password);
+  const FileCipher cipher{format, key, password, {}};
   StreamBuffers buffers;
   const std::string known = path_leaf(output_path);
   auto pumped = pump_file(direction, std::string(input), parent_folder(output_path),
-                          direction == Direction::encrypt ? &known : nullptr, key, buffers);
+                          direction == Direction::encrypt ? &known : nullptr, cipher, buffers);
   if (!pumped) return std::unexpected(std::move(pumped.error().cause));
   std::string path = name_output(*pumped);
   auto committed = commit_file(*pumped, direction, path);
@@ -31,12 +32,21 @@ std::expected<std::string, std::string> one_file(Direction direction, std::strin
   return path;
 }
 
+// `name` in the folder of `output_path`, that folder spelled as the caller spelled it.
+std::string in_folder_of(std::string_view output_path, std::string_view name) {
+  const std::size_t last = output_path.rfind(kPathSeparator);
+  std::string path(last == std::string_view::npos ? std::string_view() : output_path.substr(0, last + 1));
+  path.append(name);
+  return path;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> encrypt_one_file(std::string_view input_path,
                                                          std::string_view output_path,
-                                                         std::string_view password) {
-  auto written = one_file(Direction::encrypt, input_path, output_path, password,
+                                                         std::string_view password,
+                                                         ContainerFormat format) {
+  auto written = one_file(Direction::encrypt, input_path, output_path, password, format,
                           [&](const PumpedFile&) { return std::string(output_path); });
   if (!written) return std::unexpected(std::move(written.error()));
   return "加密成功: " + *written;
@@ -47,8 +57,11 @@ std::expected<DecryptResult, std::string> decrypt_one_file(std::string_view inpu
                                                            std::string_view password) {
   std::string_view type;
   auto written = one_file(
-      Direction::decrypt, input_path, output_path, password,
-      [&](const PumpedFile& pumped) { return with_type_extension(output_path, pumped.type); },
+      Direction::decrypt, input_path, output_path, password, ContainerFormat::compatible,
+      [&](const PumpedFile& pumped) {
+        if (!pumped.stored_name.empty()) return in_folder_of(output_path, pumped.stored_name);
+        return with_type_extension(output_path, pumped.type);
+      },
       &type);
   if (!written) return std::unexpected(std::move(written.error()));
   return DecryptResult{"解密成功: " + *written, std::string(type)};

@@ -1,0 +1,64 @@
+// The strong container on files: the per-file key derivation, the two ciphers
+// the pump drives, and telling a strong container from a compatible one before
+// anything is written.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/file_io.hpp"
+#include "services/key_stage.hpp"
+#include "services/step_error.hpp"
+#include "utils/strong_container.hpp"
+
+namespace sealdrop {
+
+// The encryptor for `source`, opened from `input_path`, whose last component is
+// the name stored. Fails at the cipher step when that name cannot be stored.
+std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFile& source,
+                                                                   std::string_view input_path,
+                                                                   std::string_view password,
+                                                                   const KeyStageSink& stage);
+
+// A strong container's chunks, fed the whole file from its first byte: the
+// header in front, authenticated already, is skipped.
+class StrongChunkReader {
+ public:
+  StrongChunkReader(strong::StrongDecryptor chunks, std::size_t header_size)
+      : chunks_(std::move(chunks)), skip_(header_size) {}
+
+  std::expected<void, std::string> update(ByteView piece, Bytes& out);
+  // Succeeds only once the last chunk has authenticated; adds nothing.
+  std::expected<void, std::string> finish(Bytes& out);
+
+ private:
+  strong::StrongDecryptor chunks_;
+  std::size_t skip_;
+};
+
+struct StrongOpened {
+  std::string name;  // the stored original name: one component, checked
+  StrongChunkReader reader;
+};
+
+// What a file to decrypt turned out to be.
+struct ContainerKind {
+  // A strong container whose header authenticated under the password.
+  std::optional<StrongOpened> strong;
+  // Otherwise, when the file starts as a strong container does: the refusal to
+  // give should it not read as a compatible container either (it may be one
+  // whose random start matches by chance). Empty for a compatible container.
+  std::string strong_refusal;
+};
+
+// Reads the file's head (without moving its read position) and, when it
+// starts as a strong container does, derives the key and authenticates the
+// header. A container that authenticated and is still refused fails here.
+std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
+                                                            std::string_view password,
+                                                            const KeyStageSink& stage);
+
+}  // namespace sealdrop
