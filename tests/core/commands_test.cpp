@@ -64,6 +64,16 @@ TEST(ArgumentErrors, RejectWithTheBridgeFrameAndEmitNothing) {
       Case{"aes_decrypt", R"({"encryptedData":[],"key":true})",
            "invalid args `key` for command `aes_decrypt`: invalid type: boolean `true`, "
            "expected a string"},
+      Case{"batch_encrypt_files", R"({"inputPaths":[],"outputDir":"o","key":"k","format":"fast"})",
+           "invalid args `format` for command `batch_encrypt_files`: unknown variant `fast`, "
+           "expected `compatible` or `strong`"},
+      Case{"batch_encrypt_files",
+           R"({"inputPaths":[],"outputDir":"o","key":"k","format":"Strong"})",
+           "invalid args `format` for command `batch_encrypt_files`: unknown variant `Strong`, "
+           "expected `compatible` or `strong`"},
+      Case{"encrypt_file", R"({"inputPath":"a","outputPath":"o","key":"k","format":2})",
+           "invalid args `format` for command `encrypt_file`: invalid type: integer `2`, "
+           "expected a string"},
       Case{"aes_decrypt", R"("bytes")",
            "invalid args `encryptedData` for command `aes_decrypt`: command aes_decrypt "
            "expected a value for key encryptedData but the IPC call used a bytes "

@@ -1,0 +1,381 @@
+// The strong container through the file jobs: batches and single files in
+// both formats, restored names, damaged containers, and the compatible
+// container beside it.
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "services/batch_engine.hpp"
+#include "services/paths.hpp"
+#include "services/single_file.hpp"
+#include "test_support.hpp"
+#include "utils/strong_container.hpp"
+#include "utils/strong_gcm.hpp"
+#include "utils/strong_header.hpp"
+#include "utils/strong_keys.hpp"
+
+namespace sealdrop {
+namespace {
+
+using namespace test;
+namespace st = strong;
+
+constexpr std::string_view kPassword = "口令 strong";
+// Containers made by the tests themselves take cheap parameters (they travel
+// in the header); the jobs' own encryption always takes the default.
+constexpr st::KdfParams kCheapKdf{32, 1, 1};
+
+Bytes strong_container(ByteView plaintext, std::string_view name,
+                       std::string_view password = kPassword) {
+  return st::encrypt_strong(plaintext, password, name, kCheapKdf).value();
+}
+
+bool starts_with_magic(ByteView bytes) {
+  return bytes.size() >= st::kMagic.size() &&
+         std::equal(st::kMagic.begin(), st::kMagic.end(), bytes.begin());
+}
+
+// Byte i is i mod 251: no two chunks alike.
+Bytes pattern(std::size_t size) {
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i % 251);
+  return out;
+}
+
+class StrongJobs : public testing::Test {
+ protected:
+  StrongJobs() {
+    fs::create_directory(dir_ / "in");
+    fs::create_directory(dir_ / "out");
+  }
+  std::string in(std::string_view name) const { return dir_ / ("in/" + std::string(name)); }
+  std::string out(std::string_view name) const { return dir_ / ("out/" + std::string(name)); }
+  std::string out_dir() const { return dir_ / "out"; }
+
+  BatchResult encrypt(std::vector<std::string> inputs, ContainerFormat format) {
+    BatchReporter reporter(Direction::encrypt, &window_);
+    return run_batch(Direction::encrypt, inputs, out_dir(), kPassword, reporter, format);
+  }
+  BatchResult decrypt(std::vector<std::string> inputs, std::string_view password = kPassword) {
+    BatchReporter reporter(Direction::decrypt, &window_);
+    return run_batch(Direction::decrypt, inputs, out_dir(), password, reporter);
+  }
+
+  // The events of one kind, as "name current status-or-stage".
+  std::vector<std::string> sequence() const {
+    std::vector<std::string> seen;
+    for (const Event& event : window_.events()) {
+      if (event.name.ends_with("-bytes")) continue;
+      const Json& p = event.payload;
+      const std::string what = p.contains("stage") ? p["stage"] : p["status"];
+      seen.push_back(event.name + " " + std::to_string(p["current"].get<int>()) + " " + what);
+    }
+    return seen;
+  }
+
+  TempDir dir_;
+  RecordingWindow window_;
+};
+
+TEST_F(StrongJobs, BatchesRoundTripAndRestoreTheStoredNames) {
+  const Bytes text = bytes_of("plain text that sniffs as txt, named .md\n");
+  const Bytes clip = pattern(3 * st::kChunkSize + 17);  // several chunks, a short last one
+  write_file(in("notes.md"), text);
+  write_file(in("clip.mp4"), clip);
+
+  const BatchResult sealed = encrypt({in("notes.md"), in("clip.mp4")}, ContainerFormat::strong);
+  ASSERT_EQ(sealed.success_count, 2u) << sealed.results[0].message;
+  EXPECT_EQ(sealed.results[0].output_path, out("notes.enc"));
+  EXPECT_EQ(sealed.results[1].output_path, out("clip.enc"));
+  EXPECT_EQ(sealed.results[1].message, "加密成功");
+  for (const char* name : {"notes.enc", "clip.enc"}) {
+    const Bytes container = read_file(out(name));
+    EXPECT_TRUE(starts_with_magic(container)) << name;
+    // The container the jobs wrote names the default cost in its header.
+    auto layout = st::read_header_layout(container, st::kKdfCeiling);
+    ASSERT_TRUE(layout) << name;
+    EXPECT_EQ(layout->fields.kdf, st::kDefaultKdf);
+  }
+  // Each file's key derivation is shown between its "processing" and the next file.
+  EXPECT_EQ(sequence(), (std::vector<std::string>{
+                            "encrypt-progress 0 starting", "encrypt-progress 1 processing",
+                            "encrypt-stage 1 key", "encrypt-stage 1 data",
+                            "encrypt-progress 2 processing", "encrypt-stage 2 key",
+                            "encrypt-stage 2 data", "encrypt-progress 2 complete"}));
+
+  // Moved away, so that the decryption cannot mistake an input for an output.
+  fs::rename(out("notes.enc"), in("notes.enc"));
+  fs::rename(out("clip.enc"), in("clip.enc"));
+  write_file(in("old.enc"), container_of(jpeg_content(), kPassword));
+  const BatchResult opened = decrypt({in("notes.enc"), in("old.enc"), in("clip.enc")});
+  ASSERT_EQ(opened.success_count, 3u) << opened.results[0].message;
+  EXPECT_EQ(opened.results[0].output_path, out("notes.md"));
+  EXPECT_EQ(opened.results[0].message, "解密成功 (txt 文件)");
+  EXPECT_EQ(opened.results[1].output_path, out("old.jpg"));  // compatible: the sniffed type
+  EXPECT_EQ(opened.results[2].output_path, out("clip.mp4"));
+  EXPECT_EQ(read_file(out("notes.md")), text);
+  EXPECT_EQ(read_file(out("old.jpg")), jpeg_content());
+  EXPECT_EQ(read_file(out("clip.mp4")), clip);
+  EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"clip.mp4", "notes.md", "old.jpg"}));
+}
+
+TEST_F(StrongJobs, CompatibleBatchesDeriveNoKeyAndDecryptAsBefore) {
+  write_file(in("cat.jpg"), jpeg_content());
+  const BatchResult sealed = encrypt({in("cat.jpg")}, ContainerFormat::compatible);
+  ASSERT_EQ(sealed.success_count, 1u);
+  const Bytes container = read_file(out("cat.enc"));
+  EXPECT_EQ(decrypt_data(container, normalize_key(kPassword)).value(), jpeg_content());
+  for (const std::string& line : sequence()) EXPECT_EQ(line.find("stage"), std::string::npos);
+}
+
+TEST_F(StrongJobs, RestoredNamesWithinABatchAreNumbered) {
+  // Three containers that all kept "photo.jpg", and one that kept "photo (1).jpg".
+  write_file(in("a.enc"), strong_container(bytes_of("first"), "photo.jpg"));
+  write_file(in("b.enc"), strong_container(bytes_of("second"), "photo.jpg"));
+  write_file(in("c.enc"), strong_container(bytes_of("third"), "photo (1).jpg"));
+  write_file(in("d.enc"), strong_container(bytes_of("fourth"), "photo.jpg"));
+  // From before the batch: replaced, as any earlier file is.
+  write_file(out("photo.jpg"), bytes_of("earlier"));
+
+  const BatchResult batch = decrypt({in("a.enc"), in("b.enc"), in("c.enc"), in("d.enc")});
+  ASSERT_EQ(batch.success_count, 4u) << batch.results[0].message;
+  const std::pair<std::string, std::string> expected[] = {{"photo.jpg", "first"},
+                                                          {"photo (1).jpg", "second"},
+                                                          {"photo (1) (1).jpg", "third"},
+                                                          {"photo (2).jpg", "fourth"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(batch.results[i].output_path, out(expected[i].first)) << i;
+    EXPECT_EQ(read_file(out(expected[i].first)), bytes_of(expected[i].second)) << i;
+  }
+  EXPECT_EQ(list_dir(out_dir()).size(), 4u);
+}
+
+// A container that keeps `name`, sealed with the right keys: what a writer that
+// skips the name rule would make.
+Bytes with_stored_name(std::string_view name) {
+  st::HeaderFields fields;
+  fields.kdf = kCheapKdf;
+  fields.plaintext_size = 4;
+  fields.name = name;
+  auto keys = st::derive_file_keys(kPassword, kCheapKdf, fields.salt, fields.seed).value();
+  Bytes container = st::seal_header(fields, keys);
+  const Bytes body = bytes_of("evil");  // the one chunk, and the last
+  const std::size_t at = container.size();
+  container.resize(at + body.size() + st::kTagSize);
+  st::Gcm(keys.payload, st::Gcm::Direction::kSeal)
+      .seal(st::chunk_nonce(0, true), body, container.data() + at,
+            container.data() + at + body.size());
+  return container;
+}
+
+TEST_F(StrongJobs, StoredNamesThatLeaveTheFolderAreRefusedAsDamaged) {
+  // A control with an ordinary name opens, so the crafting itself is sound.
+  write_file(in("fine.enc"), with_stored_name("fine.txt"));
+  ASSERT_EQ(decrypt({in("fine.enc")}).results[0].output_path, out("fine.txt"));
+  EXPECT_EQ(read_file(out("fine.txt")), bytes_of("evil"));
+  fs::remove(out("fine.txt"));
+
+  for (const std::string name : {"../x", "/etc/x", "a/b", "..", "a\\b"}) {
+    SCOPED_TRACE(name);
+    write_file(in("evil.enc"), with_stored_name(name));
+    const BatchResult batch = decrypt({in("evil.enc")});
+    EXPECT_EQ(batch.results[0].message, "解密失败: 文件已损坏");
+    EXPECT_EQ(batch.results[0].output_path, "");
+    const auto single = decrypt_one_file(in("evil.enc"), out("evil"), kPassword);
+    EXPECT_EQ(single.error(), "解密失败: 文件已损坏");
+    EXPECT_TRUE(list_dir(out_dir()).empty());
+    EXPECT_FALSE(fs::exists(dir_ / "x"));
+    EXPECT_FALSE(fs::exists(out("a")));
+  }
+}
+
+// ---------------------------------------------------------------- damage
+
+// Three chunks (two full, a short last one), kept as "clip.mp4".
+const Bytes& fixture_plaintext() {
+  static const Bytes plaintext = pattern(2 * st::kChunkSize + 100);
+  return plaintext;
+}
+const Bytes& fixture() {
+  static const Bytes container = strong_container(fixture_plaintext(), "clip.mp4");
+  return container;
+}
+std::size_t fixture_header() {
+  return st::header_size(8, fixture_plaintext().size());
+}
+std::size_t chunk_at(std::size_t i) {
+  return fixture_header() + i * (st::kChunkSize + st::kTagSize);
+}
+
+using Mutation = std::function<void(Bytes&)>;
+Mutation flip(std::size_t at, int bit = 0) {
+  return [=](Bytes& c) { c[at] ^= static_cast<std::uint8_t>(1u << bit); };
+}
+Mutation cut_to(std::size_t size) {
+  return [=](Bytes& c) { c.resize(size); };
+}
+
+struct Damage {
+  std::string name;
+  Mutation mutate;
+  std::string message;  // the batch row's, and the single-file command's answer
+  std::string_view password = kPassword;
+  std::string single_message = "";  // when the single-file answer differs
+};
+
+TEST_F(StrongJobs, DamagedContainersGiveTheirTextAndLeaveNoOutput) {
+  const std::string header = "解密失败: 密码错误或文件头已损坏";
+  const std::string corrupt = "解密失败: 文件已损坏";
+  const std::string truncated = "解密失败: 文件不完整";
+  const std::string trailing = "解密失败: 文件末尾有多余数据";
+  const std::string params = "解密失败: 参数超出允许范围";
+  const std::size_t last = chunk_at(2);
+  const Damage cases[] = {
+      // Without its magic the file is read as a compatible container, whose length is wrong.
+      {"magic", flip(0), "解密失败: Invalid ciphertext length", kPassword,
+       "Invalid ciphertext length"},
+      {"version", flip(8), header},
+      {"memory_above_ceiling", flip(9, 7), params},
+      {"passes", flip(16, 0), header},
+      {"lanes", flip(20, 1), header},
+      {"salt", flip(21 + 5), header},
+      {"seed", flip(37 + 31), header},
+      {"plaintext_size", flip(76, 1), header},
+      {"name_size", flip(78, 1), header},
+      {"pad", flip(79, 1), header},
+      {"name", flip(fixture_header() - 32 - 16 - 3), header},
+      {"name_tag", flip(fixture_header() - 32 - 1), header},
+      {"mac", flip(fixture_header() - 1, 7), header},
+      {"wrong_password", [](Bytes&) {}, header, "口令 stron"},
+      {"first_chunk", flip(chunk_at(0) + 10), corrupt},
+      {"middle_chunk", flip(chunk_at(1) + 40000, 3), corrupt},
+      {"last_chunk", flip(last + 99), corrupt},
+      {"tag", flip(chunk_at(1) + st::kChunkSize + 15), corrupt},
+      {"swapped_chunks",
+       [](Bytes& c) {
+         std::swap_ranges(c.begin() + static_cast<std::ptrdiff_t>(chunk_at(0)),
+                          c.begin() + static_cast<std::ptrdiff_t>(chunk_at(1)),
+                          c.begin() + static_cast<std::ptrdiff_t>(chunk_at(1)));
+       },
+       corrupt},
+      {"cut_at_chunk_boundary", cut_to(last), truncated},
+      {"cut_inside_chunk", cut_to(chunk_at(1) + 500), truncated},
+      {"header_only", cut_to(fixture_header()), truncated},
+      {"cut_inside_header", cut_to(fixture_header() - 1), truncated},
+      {"byte_appended", [](Bytes& c) { c.push_back(0); }, trailing},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes container = fixture();
+    c.mutate(container);
+    write_file(in("clip.enc"), container);
+    const BatchResult batch = decrypt({in("clip.enc")}, c.password);
+    EXPECT_EQ(batch.fail_count, 1u);
+    EXPECT_EQ(batch.results[0].message, c.message);
+    EXPECT_EQ(batch.results[0].output_path, "");
+    EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{});
+
+    const auto single = decrypt_one_file(in("clip.enc"), out("clip"), c.password);
+    ASSERT_FALSE(single);
+    EXPECT_EQ(single.error(), c.single_message.empty() ? c.message : c.single_message);
+    EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{});
+  }
+  // Undamaged, the same fixture opens on both paths.
+  write_file(in("clip.enc"), fixture());
+  EXPECT_EQ(decrypt({in("clip.enc")}).results[0].output_path, out("clip.mp4"));
+  EXPECT_EQ(read_file(out("clip.mp4")), fixture_plaintext());
+}
+
+// ---------------------------------------------------------------- the compatible container
+
+// A compatible container whose first bytes are `prefix` (a multiple of 16
+// bytes): the plaintext is chosen block by block so that CBC encryption gives
+// exactly those ciphertext blocks. Returns it and its plaintext.
+std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key) {
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ecb(EVP_CIPHER_CTX_new(),
+                                                                      &EVP_CIPHER_CTX_free);
+  EVP_DecryptInit_ex2(ecb.get(), key.size() == 16 ? EVP_aes_128_ecb() : EVP_aes_256_ecb(),
+                      key.bytes().data(), nullptr, nullptr);
+  EVP_CIPHER_CTX_set_padding(ecb.get(), 0);
+  Bytes plaintext;
+  for (std::size_t at = kIvSize; at < prefix.size(); at += kBlockSize) {
+    std::uint8_t block[kBlockSize];
+    int n = 0;
+    EVP_DecryptUpdate(ecb.get(), block, &n, prefix.data() + at, kBlockSize);
+    for (std::size_t i = 0; i < kBlockSize; ++i)
+      plaintext.push_back(block[i] ^ prefix[at - kBlockSize + i]);
+  }
+  // Something after the chosen blocks, so that the content sniffs as text.
+  const Bytes tail = bytes_of(" and some text after it");
+  plaintext.insert(plaintext.end(), tail.begin(), tail.end());
+  Encryptor encryptor(key, prefix.first<kIvSize>());
+  Bytes container;
+  encryptor.update(plaintext, container);
+  encryptor.finish(container);
+  return {container, plaintext};
+}
+
+TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicStillDecrypts) {
+  const Key key = normalize_key("compatible");
+  // An IV that is the magic and the version; and then a whole well-formed strong
+  // header (cheap parameters, another password), so that only its MAC tells.
+  Bytes iv(st::kMagic.begin(), st::kMagic.end());
+  iv.push_back(st::kVersion);
+  iv.resize(kIvSize, 0x5a);
+  const Bytes other = strong_container(pattern(40), "n.txt", "another password");
+  const Bytes whole_header(other.begin(), other.begin() + 11 * kBlockSize);
+
+  for (const Bytes& prefix : {iv, whole_header}) {
+    const auto [container, plaintext] = compatible_starting_with(prefix, key);
+    ASSERT_TRUE(starts_with_magic(container));
+    write_file(in("lucky.enc"), container);
+    const BatchResult batch = decrypt({in("lucky.enc")}, "compatible");
+    ASSERT_EQ(batch.success_count, 1u) << batch.results[0].message;
+    EXPECT_EQ(read_file(batch.results[0].output_path), plaintext);
+    EXPECT_EQ(path_file_stem(batch.results[0].output_path), "lucky");
+    const auto single = decrypt_one_file(in("lucky.enc"), out("single"), "compatible");
+    ASSERT_TRUE(single) << single.error();
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+  }
+}
+
+// ---------------------------------------------------------------- single files and refusals
+
+TEST_F(StrongJobs, SingleFilesUseThePathGivenAndTheStoredName) {
+  write_file(in("报告.docx"), bytes_of("PK\x03\x04 a document"));
+  EXPECT_EQ(encrypt_one_file(in("报告.docx"), out("sealed"), kPassword, ContainerFormat::strong),
+            "加密成功: " + out("sealed"));
+  ASSERT_TRUE(starts_with_magic(read_file(out("sealed"))));
+
+  // The stored name lands in the folder of the path asked for; its own name is not used.
+  fs::create_directory(out("restored"));
+  const auto restored = decrypt_one_file(out("sealed"), out("restored/whatever.bin"), kPassword);
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(restored->message, "解密成功: " + out("restored/报告.docx"));
+  EXPECT_EQ(restored->file_type, "zip");
+  EXPECT_EQ(read_file(out("restored/报告.docx")), bytes_of("PK\x03\x04 a document"));
+}
+
+TEST_F(StrongJobs, AnInputWhoseNameCannotBeKeptIsRefusedBeforeAnyWork) {
+  const std::string names[] = {"bad\xff.jpg", "back\\slash.jpg"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    write_file(in(name), jpeg_content());
+    const BatchResult batch = encrypt({in(name)}, ContainerFormat::strong);
+    EXPECT_EQ(batch.results[0].message,
+              "加密失败: 原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)");
+    EXPECT_TRUE(list_dir(out_dir()).empty());
+    // The compatible container keeps no name, and takes it.
+    EXPECT_TRUE(encrypt({in(name)}, ContainerFormat::compatible).results[0].success);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+  }
+  // No derivation was announced for a name refused up front.
+  for (const std::string& line : sequence()) EXPECT_EQ(line.find("stage"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sealdrop
