@@ -1,11 +1,12 @@
 // The strong-container switch: where it shows, its default, that the page
 // remembers it, and what it sends with the batch.
-import { render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { STRONG_TOOLTIP } from './components/StrongSwitch';
-import { host, resetHost } from './test/hostDouble';
+import type { BatchResult } from './host';
+import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
 
 vi.mock('./host', async (importActual) => {
@@ -143,5 +144,50 @@ describe('strong container switch', () => {
     expect(tooLong()).toBeNull();
     await user.click(strongSwitch()!);
     expect(tooLong()).toBeVisible();
+  });
+});
+
+describe('key derivation in the progress', () => {
+  const progressLine = () => document.querySelector('.progress-section .bytes-line')?.textContent;
+  const processing = (current: number) =>
+    act(() =>
+      emit('encrypt-progress', {
+        current,
+        total: 2,
+        file_name: `f${current}.jpg`,
+        status: 'processing',
+      }),
+    );
+  const stage = (current: number, which: 'key' | 'data') =>
+    act(() => emit('encrypt-stage', { current, total: 2, stage: which }));
+
+  it('shows while the current file derives its key, in place of the byte line', async () => {
+    const { user } = renderPage();
+    await waitFor(() => expect(listenerCount(['encrypt-stage', 'decrypt-stage'])).toBe(2));
+    // Outside a batch of this page, stages are not shown.
+    stage(1, 'key');
+    await fillForm(user);
+    await user.click(strongSwitch()!);
+    const running = deferred<BatchResult>();
+    host.batchEncryptFiles.mockReturnValueOnce(running.promise);
+    await user.click(submitButton());
+    act(() => emit('encrypt-bytes', { done_bytes: 0, total_bytes: 2048 }));
+    processing(1);
+    expect(progressLine()).toBe('0 B / 2.0 KB');
+
+    stage(1, 'key');
+    expect(progressLine()).toBe('正在生成密钥...');
+    stage(1, 'data');
+    expect(progressLine()).toBe('0 B / 2.0 KB');
+
+    // A stage that a later file's event has overtaken is not shown against it.
+    stage(1, 'key');
+    processing(2);
+    expect(progressLine()).toBe('0 B / 2.0 KB');
+    stage(2, 'key');
+    expect(progressLine()).toBe('正在生成密钥...');
+
+    await act(async () => running.resolve({ success_count: 0, fail_count: 0, results: [] }));
+    expect(document.querySelector('.progress-section')).toBeNull();
   });
 });

@@ -21,6 +21,7 @@ import {
   type BatchResult,
   type BytesPayload,
   type ProgressPayload,
+  type StagePayload,
 } from './host';
 import { keysSettled, useKeyWatch } from './keySettle';
 import { MODES, type Mode } from './modes';
@@ -30,6 +31,7 @@ import {
   useDragEvents,
   useOpenedFiles,
   useProgressEvents,
+  useStageEvents,
 } from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
 
@@ -54,6 +56,8 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const [cancelling, setCancelling] = useState(false);
   const [dragOver, setDragOver] = useState(false);
   const [strong, setStrong] = useStrongChoice();
+  // The input (its `current`) whose key is being derived, while one is.
+  const [derivingKeyOf, setDerivingKeyOf] = useState<number | null>(null);
 
   // Set synchronously, so a second click before the next render cannot start a second batch.
   const busyRef = useRef(false);
@@ -88,6 +92,12 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     );
   }, []);
   useBytesEvents(trackBytes);
+
+  const trackStage = useCallback(({ current, stage }: StagePayload) => {
+    if (!busyRef.current) return;
+    setDerivingKeyOf(stage === 'key' ? current : null);
+  }, []);
+  useStageEvents(trackStage);
 
   // Every way files reach the page (dialog, drop, a launch of the program) ends here.
   const takeFiles = (offer: FileOffer) => {
@@ -165,6 +175,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     setBusy(true);
     setProgress(null);
     setByteTrack(null);
+    setDerivingKeyOf(null);
     try {
       const result = await MODES[mode].runBatch(
         { inputPaths: selectedFiles, outputDir: outputFolder, key: password },
@@ -183,6 +194,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
       setBusy(false);
       setProgress(null);
       setByteTrack(null);
+      setDerivingKeyOf(null);
     }
   };
 
@@ -274,6 +286,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 progress={progress}
                 bytesLine={byteTrack && byteLine(byteTrack)}
                 bytePercent={byteTrack && bytePercent(byteTrack)}
+                derivingKey={derivingKeyOf !== null && derivingKeyOf === progress.current}
               />
             )}
             {batchResult && <ResultArea result={batchResult} />}

@@ -104,7 +104,7 @@ describe('host module', () => {
     expect(invoke).toHaveBeenCalledWith('cancel_batches', undefined);
   });
 
-  it('subscribes to byte counts and drops under their own names', async () => {
+  it('subscribes to byte counts, key stages and drops under their own names', async () => {
     const handlers = new Map<string, (payload: unknown) => void>();
     listen.mockImplementation(async (event, handler) => {
       handlers.set(event, handler);
@@ -114,8 +114,12 @@ describe('host module', () => {
     const drops: host.DropPayload[] = [];
     await host.listenBytes('decrypt-bytes', (payload) => bytes.push(payload));
     await host.listenDrag('drag-drop', (payload) => drops.push(payload));
+    const stages: host.StagePayload[] = [];
+    await host.listenStage('encrypt-stage', (payload) => stages.push(payload));
 
     handlers.get('decrypt-bytes')!({ done_bytes: 5, total_bytes: 9 });
+    handlers.get('encrypt-stage')!({ current: 2, total: 3, stage: 'key' });
+    expect(stages).toEqual([{ current: 2, total: 3, stage: 'key' }]);
     handlers.get('drag-drop')!({ paths: ['/a.enc'], folders: [] });
     expect(bytes).toEqual([{ done_bytes: 5, total_bytes: 9 }]);
     expect(drops).toEqual([{ paths: ['/a.enc'], folders: [] }]);

@@ -48,6 +48,14 @@ export interface BytesPayload {
   total_bytes: number;
 }
 
+/** Around the key derivation of one strong-container file of a running batch. */
+export interface StagePayload {
+  current: number;
+  total: number;
+  /** "key" while the file's key is derived (about a second), "data" once its bytes follow. */
+  stage: 'key' | 'data';
+}
+
 /** Local paths dropped on the window, split by kind. */
 export interface DropPayload {
   paths: string[];
@@ -67,6 +75,7 @@ export interface OpenedFiles {
 
 export type ProgressEventName = 'encrypt-progress' | 'decrypt-progress';
 export type BytesEventName = 'encrypt-bytes' | 'decrypt-bytes';
+export type StageEventName = 'encrypt-stage' | 'decrypt-stage';
 
 /** The window's drag-and-drop events and their payloads. */
 export interface DragEvents {
@@ -76,7 +85,12 @@ export interface DragEvents {
 }
 export type DragEventName = keyof DragEvents;
 
-export type HostEventName = ProgressEventName | BytesEventName | DragEventName | 'files-opened';
+export type HostEventName =
+  | ProgressEventName
+  | BytesEventName
+  | StageEventName
+  | DragEventName
+  | 'files-opened';
 
 export interface FileFilter {
   name: string;
@@ -143,6 +157,14 @@ export async function listenBytes(
   handler: (payload: BytesPayload) => void,
 ): Promise<number> {
   return bridge().listen(event, (payload) => handler(payload as BytesPayload));
+}
+
+/** Subscribes to a key-derivation stage event of a running batch. */
+export async function listenStage(
+  event: StageEventName,
+  handler: (payload: StagePayload) => void,
+): Promise<number> {
+  return bridge().listen(event, (payload) => handler(payload as StagePayload));
 }
 
 /** Subscribes to one of the window's drag-and-drop events. */

@@ -4,6 +4,7 @@ import {
   listenBytes,
   listenDrag,
   listenOpened,
+  listenStage,
   takeOpenedFiles,
   unlisten,
   type BytesEventName,
@@ -14,10 +15,13 @@ import {
   type OpenedFiles,
   type ProgressEventName,
   type ProgressPayload,
+  type StageEventName,
+  type StagePayload,
 } from './host';
 
 const PROGRESS_EVENTS: ProgressEventName[] = ['encrypt-progress', 'decrypt-progress'];
 const BYTES_EVENTS: BytesEventName[] = ['encrypt-bytes', 'decrypt-bytes'];
+const STAGE_EVENTS: StageEventName[] = ['encrypt-stage', 'decrypt-stage'];
 
 type Subscription = [HostEventName, () => Promise<number>];
 
@@ -60,6 +64,14 @@ export function useBytesEvents(onBytes: (payload: BytesPayload) => void) {
   useEffect(
     () => subscribeAll(BYTES_EVENTS.map((event) => [event, () => listenBytes(event, onBytes)])),
     [onBytes],
+  );
+}
+
+/** Feeds every key-derivation stage event, of either mode, to `onStage` while mounted. */
+export function useStageEvents(onStage: (payload: StagePayload) => void) {
+  useEffect(
+    () => subscribeAll(STAGE_EVENTS.map((event) => [event, () => listenStage(event, onStage)])),
+    [onStage],
   );
 }
 

@@ -8,9 +8,15 @@ interface ProgressAreaProps {
   bytesLine: string | null;
   /** The bytes done in per cent, once the batch has reported bytes; the bar follows it. */
   bytePercent: number | null;
+  /** The current file's key is being derived: no byte moves meanwhile. */
+  derivingKey: boolean;
 }
 
-export function ProgressArea({ progress, bytesLine, bytePercent }: ProgressAreaProps) {
+export const DERIVING_KEY_TEXT = '正在生成密钥...';
+
+export function ProgressArea({ progress, bytesLine, bytePercent, derivingKey }: ProgressAreaProps) {
+  // In the byte line's place, so that the area keeps its height.
+  const line = derivingKey ? DERIVING_KEY_TEXT : bytesLine;
   return (
     <div className="progress-section">
       <Flex justify="space-between" align="center">
@@ -19,9 +25,9 @@ export function ProgressArea({ progress, bytesLine, bytePercent }: ProgressAreaP
           {progress.file_name}
         </Typography.Text>
       </Flex>
-      {bytesLine !== null && (
+      {line !== null && (
         <Typography.Text type="secondary" className="bytes-line">
-          {bytesLine}
+          {line}
         </Typography.Text>
       )}
       <Progress

@@ -10,6 +10,8 @@ interface EventPayloads extends Host.DragEvents {
   'encrypt-bytes': Host.BytesPayload;
   'decrypt-bytes': Host.BytesPayload;
   'files-opened': Host.OpenedFiles;
+  'encrypt-stage': Host.StagePayload;
+  'decrypt-stage': Host.StagePayload;
 }
 
 type Handler = (payload: never) => void;
@@ -29,6 +31,9 @@ export const host = {
   cancelBatches: vi.fn<typeof Host.cancelBatches>(async () => 0),
   listen: vi.fn<typeof Host.listen>(async (event, handler) => addListener(event, handler)),
   listenBytes: vi.fn<typeof Host.listenBytes>(async (event, handler) =>
+    addListener(event, handler),
+  ),
+  listenStage: vi.fn<typeof Host.listenStage>(async (event, handler) =>
     addListener(event, handler),
   ),
   listenDrag: vi.fn<typeof Host.listenDrag>(async (event, handler) => addListener(event, handler)),
