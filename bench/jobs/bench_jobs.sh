@@ -2,17 +2,19 @@
 # Times the file jobs through sealdrop-ipc and sealdrop-cli against the disk's floor and
 # openssl.
 #
-#   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files]
+#   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files] [strong-files]
 #
 # On one file of size-MiB random bytes (1024 by default):
 #   dd bs=1M conv=fsync             copying the file to disk: the floor
 #   openssl enc -aes-256-cbc; sync  the same cipher, file to file
 #   batch_encrypt_files             through sealdrop-ipc, then
-#   batch_decrypt_files             of its output
-#   sealdrop-cli encrypt, decrypt   the same two jobs through the command line
-# with the runner's and the command line's peak memory (/usr/bin/time -v), the time to refuse a wrong
-# password on the big container, and the time per file of a batch of
-# small-files (1000 by default) files of 4 KiB.
+#   batch_decrypt_files             of its output, both for the compatible
+#                                   container and then the strong one
+#   sealdrop-cli encrypt, decrypt   the compatible jobs through the command line
+# with the runner's and the command line's peak memory (/usr/bin/time -v), the time to
+# refuse a wrong password on the big containers, the time per file of a batch of
+# small-files (1000 by default) files of 4 KiB, and of strong-files (10 by default) such
+# files in the strong container, where the per-file key derivation dominates.
 # Needs about five times size-MiB of free space in $TMPDIR (or /tmp).
 set -euo pipefail
 
@@ -20,6 +22,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build/jobs}
 size_mib=${2:-1024}
 small_files=${3:-1000}
+strong_files=${4:-10}
 ipc=$build/tools/sealdrop-ipc
 [[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
 cli=$build/sealdrop-cli
@@ -27,7 +30,8 @@ cli=$build/sealdrop-cli
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/enc" "$work/dec" "$work/small" "$work/small-enc"
+mkdir -p "$work/enc" "$work/dec" "$work/small" "$work/small-enc" "$work/strong-enc" \
+  "$work/strong-dec" "$work/strong-small-enc"
 
 password="a password of 16+ bytes, AES-256"
 key_hex=$(printf '%s' "${password:0:32}" | od -An -tx1 | tr -d ' \n')
@@ -104,6 +108,19 @@ cmp "$work/big.bin" "$work/dec/big.bin" || { echo "command line round trip diffe
 rm -rf "$work/dec/big.bin" "$work/cli-enc"
 sync
 
+run_ipc "{\"id\":11,\"cmd\":\"batch_encrypt_files\",\"args\":{\"inputPaths\":[\"$work/big.bin\"],\"outputDir\":\"$work/strong-enc\",\"key\":\"$password\",\"format\":\"strong\"}}" '"success_count":1'
+strong_encrypt_ms=$elapsed_ms strong_encrypt_peak=$peak_kib
+sync
+
+run_ipc "{\"id\":12,\"cmd\":\"batch_decrypt_files\",\"args\":{\"inputPaths\":[\"$work/strong-enc/big.enc\"],\"outputDir\":\"$work/strong-dec\",\"key\":\"$password\"}}" '"success_count":1'
+strong_decrypt_ms=$elapsed_ms strong_decrypt_peak=$peak_kib
+cmp "$work/big.bin" "$work/strong-dec/big.bin" || { echo "strong round trip differs" >&2; exit 1; }
+rm -f "$work/strong-dec/big.bin"
+
+# The strong container refuses a wrong password once its key is derived.
+run_ipc "{\"id\":13,\"cmd\":\"decrypt_file\",\"args\":{\"inputPath\":\"$work/strong-enc/big.enc\",\"outputPath\":\"$work/strong-dec/wrong\",\"key\":\"wrong password\"}}" '密码错误或文件头已损坏'
+strong_wrong_ms=$elapsed_ms
+
 # Wrong password: the answer's delay inside a running runner (its start-up
 # left out), five times. A wrong key passes the padding check by chance once
 # in 256; such a password is skipped.
@@ -137,6 +154,13 @@ enc_paths=$(printf '"%s",' "$work"/small-enc/f* | sed 's/,$//')
 run_ipc "{\"id\":5,\"cmd\":\"batch_decrypt_files\",\"args\":{\"inputPaths\":[$enc_paths],\"outputDir\":\"$work/dec\",\"key\":\"$password\"}}" "\"success_count\":$small_files"
 small_decrypt_ms=$elapsed_ms
 
+echo "== strong small files: $strong_files of 4 KiB"
+strong_paths=$(printf '"%s",' $(ls "$work"/small/f* | head -n "$strong_files") | sed 's/,$//')
+run_ipc "{\"id\":14,\"cmd\":\"batch_encrypt_files\",\"args\":{\"inputPaths\":[$strong_paths],\"outputDir\":\"$work/strong-small-enc\",\"key\":\"$password\",\"format\":\"strong\"}}" "\"success_count\":$strong_files"
+strong_small_ms=$elapsed_ms strong_small_peak=$peak_kib
+stages=$(grep -c '"encrypt-stage"' "$work/answer.jsonl")
+((stages == 2 * strong_files)) || { echo "expected $((2 * strong_files)) stage events, saw $stages" >&2; exit 1; }
+
 cat <<REPORT
 
 == results ($size_mib MiB; page cache warm for every reader)
@@ -147,8 +171,13 @@ batch_decrypt_files              $decrypt_ms ms   $(ratio "$decrypt_ms" "$dd_ms"
 sealdrop-cli encrypt             $cli_encrypt_ms ms   $(ratio "$cli_encrypt_ms" "$dd_ms")x dd   $(ratio "$cli_encrypt_ms" "$encrypt_ms")x runner   peak $((cli_encrypt_peak / 1024)) MiB
 sealdrop-cli decrypt             $cli_decrypt_ms ms   $(ratio "$cli_decrypt_ms" "$dd_ms")x dd   $(ratio "$cli_decrypt_ms" "$decrypt_ms")x runner   peak $((cli_decrypt_peak / 1024)) MiB
 wrong password on the container  $wrong_ms ms (call to answer, 5 runs)
+strong batch_encrypt_files       $strong_encrypt_ms ms   $(ratio "$strong_encrypt_ms" "$encrypt_ms")x compatible   peak $((strong_encrypt_peak / 1024)) MiB
+strong batch_decrypt_files       $strong_decrypt_ms ms   $(ratio "$strong_decrypt_ms" "$decrypt_ms")x compatible   peak $((strong_decrypt_peak / 1024)) MiB
+strong wrong password            $strong_wrong_ms ms (runner start to answer: one key derivation)
 $small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(awk -v t="$small_encrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
 $small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(awk -v t="$small_decrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
+$strong_files x 4 KiB strong encrypt   $strong_small_ms ms   $(awk -v t="$strong_small_ms" -v n="$strong_files" 'BEGIN { printf "%.1f", t / n }') ms per file (one key derivation each)   peak $((strong_small_peak / 1024)) MiB
 goals: each job <= 1.2x dd and < openssl; peak < 64 MiB; wrong password < 50 ms;
        the command line within noise of the runner
+       strong jobs <= 1.1x compatible; peak of a derivation <= 256 MiB
 REPORT

@@ -11,9 +11,11 @@ void batch_decrypt_files(Invocation& invocation) {
 }
 
 void decrypt_file(Invocation& invocation) {
-  run_file_command(invocation, "decrypt_file",
-                   [](const Args&, std::string_view input, std::string_view output,
-                      std::string_view password) { return decrypt_one_file(input, output, password); });
+  run_file_command(
+      invocation, "decrypt_file",
+      [](const Args&, std::string_view input, std::string_view output, std::string_view password) {
+        return decrypt_one_file(input, output, password);
+      });
 }
 
 }  // namespace sealdrop::commands

@@ -89,7 +89,8 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
                  batch_message(pumped.error(), direction)});
       continue;
     }
-    const std::string output = known ? *known : outputs.claim(places.path(input, restored_name(*pumped, stem)));
+    const std::string output =
+        known ? *known : outputs.claim(places.path(input, restored_name(*pumped, stem)));
     auto committed = commit_file(*pumped, direction, output);
     if (!committed) {
       batch.add({input, places.failed_row_path(output), false,

@@ -1,7 +1,7 @@
 // What a running batch tells its window, and what it listens to: the
 // "starting" / "processing" / "complete" events, the byte counts between them,
-// the stages of a file whose key is derived, and the request to stop. It knows the events' names for each direction, so
-// no one else spells them.
+// the stages of a file whose key is derived, and the request to stop. It knows the events' names
+// for each direction, so no one else spells them.
 #pragma once
 
 #include <atomic>

@@ -132,8 +132,7 @@ std::expected<FileTransform, StepError> decrypting_transform(InputFile& source,
   auto kind = open_container_kind(source, cipher.password, cipher.key_stage);
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (kind->strong) {
-    return FileTransform{Transform(std::move(kind->strong->reader)),
-                         std::move(kind->strong->name)};
+    return FileTransform{Transform(std::move(kind->strong->reader)), std::move(kind->strong->name)};
   }
   if (auto checked = check_tail(source, cipher.key); !checked) {
     if (kind->strong_refusal.empty()) return std::unexpected(std::move(checked.error()));

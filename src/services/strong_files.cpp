@@ -37,7 +37,8 @@ std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFi
                                                                    std::string_view password,
                                                                    const KeyStageSink& stage) {
   const std::string name = path_leaf(input_path);
-  if (!strong::is_storable_name(name)) return cipher_failure(std::string(strong::kErrUnstorableName));
+  if (!strong::is_storable_name(name))
+    return cipher_failure(std::string(strong::kErrUnstorableName));
   StageScope scope(stage);
   auto encryptor = strong::StrongEncryptor::create(password, name, source.size());
   if (!encryptor) return cipher_failure(std::move(encryptor.error()));
@@ -59,8 +60,8 @@ std::expected<void, std::string> StrongChunkReader::finish(Bytes&) {
 std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
                                                             std::string_view password,
                                                             const KeyStageSink& stage) {
-  Bytes head(static_cast<std::size_t>(
-      std::min<std::uint64_t>(source.size(), strong::kMaxHeaderSize)));
+  Bytes head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), strong::kMaxHeaderSize)));
   const auto read = source.read_at(0, head);
   if (!read) return std::unexpected(StepError{Step::read, io_error_text(read.error())});
   head.resize(*read);

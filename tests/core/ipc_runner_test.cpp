@@ -76,17 +76,16 @@ TEST(IpcRunner, StrongContainersRoundTripAndShowTheirKeyDerivation) {
   write_file(dir / "notes.txt", bytes_of("some notes\n"));
   write_file(dir / "cat.jpg", jpeg_content(5000));
 
-  const auto sealed = run_ipc(
-      dir, {call(1, "batch_encrypt_files",
-                 {{"inputPaths", {dir / "notes.txt"}},
-                  {"outputDir", dir / "enc"},
-                  {"key", "口令"},
-                  {"format", "strong"}}),
-            call(2, "encrypt_file",
-                 {{"inputPath", dir / "cat.jpg"},
-                  {"outputPath", dir / "single.enc"},
-                  {"key", "口令"},
-                  {"format", "strong"}})});
+  const auto sealed = run_ipc(dir, {call(1, "batch_encrypt_files",
+                                         {{"inputPaths", {dir / "notes.txt"}},
+                                          {"outputDir", dir / "enc"},
+                                          {"key", "口令"},
+                                          {"format", "strong"}}),
+                                    call(2, "encrypt_file",
+                                         {{"inputPath", dir / "cat.jpg"},
+                                          {"outputPath", dir / "single.enc"},
+                                          {"key", "口令"},
+                                          {"format", "strong"}})});
   EXPECT_EQ(sealed.exit_code, 0);
   EXPECT_EQ(sealed.answer(1)["ok"]["results"][0]["output_path"], dir / "enc/notes.enc");
   EXPECT_EQ(sealed.answer(2)["ok"], "加密成功: " + (dir / "single.enc"));
@@ -97,15 +96,15 @@ TEST(IpcRunner, StrongContainersRoundTripAndShowTheirKeyDerivation) {
             R"({"event":"encrypt-stage","payload":{"current":1,"total":1,"stage":"key"}})");
   EXPECT_EQ(stages[1]["payload"]["stage"], "data");
 
-  const auto opened = run_ipc(
-      dir, {call(3, "batch_decrypt_files",
-                 {{"inputPaths", {dir / "enc/notes.enc", dir / "single.enc"}},
-                  {"outputDir", dir / "dec"},
-                  {"key", "口令"}}),
-            call(4, "decrypt_file",
-                 {{"inputPath", dir / "single.enc"},
-                  {"outputPath", dir / "single-out"},
-                  {"key", "口令"}})});
+  const auto opened =
+      run_ipc(dir, {call(3, "batch_decrypt_files",
+                         {{"inputPaths", {dir / "enc/notes.enc", dir / "single.enc"}},
+                          {"outputDir", dir / "dec"},
+                          {"key", "口令"}}),
+                    call(4, "decrypt_file",
+                         {{"inputPath", dir / "single.enc"},
+                          {"outputPath", dir / "single-out"},
+                          {"key", "口令"}})});
   EXPECT_EQ(opened.exit_code, 0);
   EXPECT_EQ(opened.answer(3)["ok"]["success_count"], 2);
   EXPECT_EQ(opened.answer(3)["ok"]["results"][0]["output_path"], dir / "dec/notes.txt");

@@ -99,11 +99,11 @@ TEST_F(StrongJobs, BatchesRoundTripAndRestoreTheStoredNames) {
     EXPECT_EQ(layout->fields.kdf, st::kDefaultKdf);
   }
   // Each file's key derivation is shown between its "processing" and the next file.
-  EXPECT_EQ(sequence(), (std::vector<std::string>{
-                            "encrypt-progress 0 starting", "encrypt-progress 1 processing",
-                            "encrypt-stage 1 key", "encrypt-stage 1 data",
-                            "encrypt-progress 2 processing", "encrypt-stage 2 key",
-                            "encrypt-stage 2 data", "encrypt-progress 2 complete"}));
+  EXPECT_EQ(sequence(),
+            (std::vector<std::string>{
+                "encrypt-progress 0 starting", "encrypt-progress 1 processing",
+                "encrypt-stage 1 key", "encrypt-stage 1 data", "encrypt-progress 2 processing",
+                "encrypt-stage 2 key", "encrypt-stage 2 data", "encrypt-progress 2 complete"}));
 
   // Moved away, so that the decryption cannot mistake an input for an output.
   fs::rename(out("notes.enc"), in("notes.enc"));
