@@ -233,6 +233,52 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
   EXPECT_EQ(read_file(dir / "restored" / "photo.jpg"), read_file(dir / "photo.jpg"));
 }
 
+TEST_F(Workflow, StrongSwitchIsRememberedAndItsFilesKeepTheirNames) {
+  constexpr char kStrongSwitch[] = ".strong-switch button[role=switch]";
+  const std::string switch_on =
+      "document.querySelector(" + Json(kStrongSwitch).dump() + ")?.getAttribute('aria-checked')";
+  // Whatever happens below, the next scenarios start with the switch off.
+  struct ForgetChoice {
+    Harness& h;
+    ~ForgetChoice() { h.eval_js("localStorage.clear(); return null;"); }
+  } forget{h};
+
+  const Bytes notes = {'#', ' ', 'n', 'o', 't', 'e', 's', '\n'};
+  write_file(dir / "notes.md", notes);
+  fs::create_directory(dir / "sealed");
+  fs::create_directory(dir / "restored");
+
+  bring_into_view(kStrongSwitch);
+  ASSERT_TRUE(h.wait_for(switch_on + " === 'false'"));
+  ASSERT_TRUE(page.click(kStrongSwitch));
+  ASSERT_TRUE(h.wait_for(switch_on + " === 'true'"));
+  // The page's own storage keeps the choice for its next start.
+  ASSERT_TRUE(h.reload_page());
+  EXPECT_TRUE(h.wait_for(switch_on + " === 'true'"));
+
+  pick_files({dir / "notes.md"});
+  pick_folder(dir / "sealed");
+  type_password("strong and long");
+  bring_into_view(kSubmit);
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .result-success').length === 1", 30s));
+  const Bytes sealed = read_file(dir / "sealed" / "notes.enc");
+  ASSERT_GE(sealed.size(), 8u);
+  EXPECT_EQ(std::string(sealed.begin(), sealed.begin() + 8), "SEALDROP");
+
+  ASSERT_TRUE(page.click(kDecryptTab));
+  pick_files({dir / "sealed" / "notes.enc"});
+  pick_folder(dir / "restored");
+  bring_into_view(kSubmit);
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelectorAll('.results-list .result-success').length === 1", 30s));
+  // The name it kept, not the stem with a guessed type.
+  EXPECT_EQ(names_in(dir / "restored"), (std::set<std::string>{"notes.md"}));
+  EXPECT_EQ(read_file(dir / "restored" / "notes.md"), notes);
+}
+
 TEST_F(Workflow, WrongPasswordRestoresNothing) {
   write_png(dir / "cat.png");
   fs::create_directory(dir / "sealed");
