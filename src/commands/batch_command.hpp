@@ -36,8 +36,7 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
       // that finds nothing left to stop.
       BatchRegistry::Ticket ticket(batch_registry(), window);
       BatchReporter reporter(direction, window, &ticket.stop_flag());
-      result =
-          run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format);
+      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format);
     }
     invocation.responder.resolve(Json(*result));
   });
