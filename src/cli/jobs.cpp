@@ -13,6 +13,7 @@
 #include "services/io_error.hpp"
 #include "services/stream_pump.hpp"
 #include "utils/aes_core.hpp"
+#include "utils/strong_format.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -52,6 +53,11 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  std::uint8_t head[strong::kMagic.size()];
+  const ssize_t head_read = ::pread(fd, head, sizeof head, 0);
+  if (head_read > 0 && starts_as_strong_container(ByteView(head, std::size_t(head_read)))) {
+    return std::unexpected(StepError{Step::cipher, std::string(kStrongNotStreamed)});
+  }
   std::uint8_t tail[2 * kBlockSize];
   const std::size_t tail_size = size < sizeof tail ? static_cast<std::size_t>(size) : sizeof tail;
   const ssize_t read = ::pread(fd, tail, tail_size, static_cast<off_t>(size - tail_size));
@@ -70,7 +76,8 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
 BatchResult run_files(const RunJob& job, std::string_view password, EventSink* sink,
                       const std::atomic<bool>& stop) {
   BatchReporter reporter(job.direction, sink, &stop);
-  return run_batch(job.direction, job.inputs, job.output_dir.value_or(""), password, reporter);
+  return run_batch(job.direction, job.inputs, job.output_dir.value_or(""), password, reporter,
+                   job.format);
 }
 
 FileResult run_to_standard_output(const RunJob& job, std::string_view password, EventSink* sink,

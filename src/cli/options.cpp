@@ -100,6 +100,8 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       job.quiet = true;
     } else if (arg == "--json") {
       job.json = true;
+    } else if (arg == "--strong") {
+      job.format = ContainerFormat::strong;
     } else if (is_option(arg, "-o") || is_option(arg, "--output")) {
       const std::size_t name_length = arg.starts_with("--") ? 8 : 2;
       auto folder = reader.value(arg, name_length);
@@ -150,6 +152,13 @@ CommandLine parse_command_line(std::span<const char* const> args) {
   if (job.writes_standard_output() && job.inputs.size() > 1) {
     return usage_error("'-o -' (standard output) takes one input only");
   }
+  if (job.format == ContainerFormat::strong && job.direction == Direction::decrypt) {
+    return usage_error("--strong is for encrypt: decrypt reads both containers");
+  }
+  if (job.format == ContainerFormat::strong && job.writes_standard_output()) {
+    return usage_error(
+        "--strong cannot write to standard output: a strong container is written to a folder");
+  }
   if (job.writes_standard_output() && job.json) {
     return usage_error("--json cannot be used with '-o -': standard output carries the data");
   }
@@ -157,7 +166,7 @@ CommandLine parse_command_line(std::span<const char* const> args) {
 }
 
 std::string usage_text() {
-  return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json]\n"
+  return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]\n"
          "                    [--password-file FILE | --password-fd N] FILE...\n"
          "       sealdrop-cli encrypt|decrypt [OPTION...] -o - FILE|-\n"
          "Try 'sealdrop-cli --help' for more.\n";
@@ -178,6 +187,10 @@ std::string help_text() {
          "      --password-fd N     the password is the first line read from descriptor N\n"
          "  -q, --quiet             draw no progress line\n"
          "      --json              print the batch's result as one JSON object\n"
+         "      --strong            encrypt into the strong container: a slow key\n"
+         "                          derivation against password guessing, every chunk\n"
+         "                          authenticated, the original name kept; only sealdrop\n"
+         "                          opens it, and only to a folder\n"
          "  -h, --help              print this help and exit\n"
          "      --version           print the version and exit\n"
          "  --                      treat every later argument as a file\n"

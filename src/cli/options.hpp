@@ -1,5 +1,5 @@
 // The command line's arguments:
-//   sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json]
+//   sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]
 //                [--password-file FILE | --password-fd N] FILE...
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "services/container_format.hpp"
 #include "services/direction.hpp"
 
 namespace sealdrop::cli {
@@ -34,6 +35,7 @@ struct RunJob {
   std::optional<std::string> output_dir;
   bool quiet = false;  // no progress line
   bool json = false;   // the batch's result as JSON instead of result lines
+  ContainerFormat format = ContainerFormat::compatible;  // of the containers written
   PasswordSource password;
 
   bool writes_standard_output() const { return output_dir == kStandardStream; }

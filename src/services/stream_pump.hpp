@@ -27,10 +27,18 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
                                     StreamBuffers& buffers, const BatchWatch& watch = {},
                                     const OutputTap& tap = {});
 
+// Why a strong container given as a stream is refused: its name and length
+// live in its header, and its chunks are read back to front only from a file.
+inline constexpr std::string_view kStrongNotStreamed = "强加密的文件只能解密到文件夹";
+
+// Whether `head`, the first bytes of a file, starts as a strong container.
+bool starts_as_strong_container(ByteView head);
+
 // One stream between two open descriptors the caller owns, through the ".enc"
-// container's cipher. Decrypting writes the plaintext as it is decrypted: a
-// wrong password or a damaged container shows only at the end, as the error,
-// after the bytes before its last block have been written.
+// container's cipher. Decrypting a stream that starts as a strong container is
+// refused before any output, with kStrongNotStreamed. Decrypting writes the plaintext as it is
+// decrypted: a wrong password or a damaged container shows only at the end, as the error, after the
+// bytes before its last block have been written.
 std::expected<void, StepError> run_stream(Direction direction, int in_fd, int out_fd,
                                           std::string_view password, const BatchWatch& watch = {});
 

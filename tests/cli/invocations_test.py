@@ -131,6 +131,37 @@ class JsonAnswer(Scratch):
         self.assertEqual(status, 0)
 
 
+class StrongContainer(Scratch):
+    """--strong writes the strong container under the plain name; decryption needs no option,
+    restores the stored name, and refuses a strong container as a stream before any output."""
+
+    def test_round_trip_restores_the_stored_name(self):
+        self.write("notes.md", b"# plain text keeps its name\n")
+        (self.dir / "enc").mkdir()
+        (self.dir / "out").mkdir()
+        run = cli("encrypt", "--strong", "-o", "enc", "notes.md", password_file=self.password_file,
+                  cwd=self.dir)
+        self.assertEqual((run.returncode, run.stdout), (0, b"ok  notes.md -> enc/notes.enc\n"))
+        container = (self.dir / "enc/notes.enc").read_bytes()
+        self.assertEqual(container[:8], b"SEALDROP")
+        run = cli("decrypt", "-o", "out", "enc/notes.enc", password_file=self.password_file, cwd=self.dir)
+        self.assertEqual((run.returncode, run.stdout), (0, b"ok  enc/notes.enc -> out/notes.md\n"))
+        self.assertEqual((self.dir / "out/notes.md").read_bytes(), b"# plain text keeps its name\n")
+
+    def test_streams_are_refused_before_any_output(self):
+        self.write("notes.md", b"text")
+        run = cli("encrypt", "--strong", "notes.md", password_file=self.password_file, cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        refusal = "解密失败: 强加密的文件只能解密到文件夹"
+        by_name = cli("decrypt", "-o", "-", "notes.enc", password_file=self.password_file, cwd=self.dir)
+        piped = cli("decrypt", "-o", "-", "-", password_file=self.password_file, cwd=self.dir,
+                    input=(self.dir / "notes.enc").read_bytes())
+        for run in (by_name, piped):
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stdout, b"")
+            self.assertIn(refusal, run.stderr.decode())
+
+
 class UsageErrors(Scratch):
     """Exit 2, the reason on the first line of stderr, the usage after it, nothing written."""
     CASES = [
@@ -146,6 +177,9 @@ class UsageErrors(Scratch):
         (["decrypt", "-o", "-", "a.enc", "b.enc"], "'-o -' (standard output) takes one input only"),
         (["decrypt", "--json", "-o", "-", "a.enc"],
          "--json cannot be used with '-o -': standard output carries the data"),
+        (["decrypt", "--strong", "a.enc"], "--strong is for encrypt: decrypt reads both containers"),
+        (["encrypt", "--strong", "-o", "-", "a.jpg"],
+         "--strong cannot write to standard output: a strong container is written to a folder"),
         (["encrypt", "--password-fd", "three", "a.jpg"],
          "option '--password-fd' needs a descriptor number, not 'three'"),
         (["encrypt", "--password-file", "pw.txt", "--password-fd", "0", "a.jpg"],
