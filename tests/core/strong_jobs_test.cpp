@@ -1,7 +1,6 @@
 // The strong container through the file jobs: batches and single files in
 // both formats, restored names, damaged containers, and the compatible
 // container beside it.
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <functional>
@@ -290,33 +289,6 @@ TEST_F(StrongJobs, DamagedContainersGiveTheirTextAndLeaveNoOutput) {
 
 // ---------------------------------------------------------------- the compatible container
 
-// A compatible container whose first bytes are `prefix` (a multiple of 16
-// bytes): the plaintext is chosen block by block so that CBC encryption gives
-// exactly those ciphertext blocks. Returns it and its plaintext.
-std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key) {
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ecb(EVP_CIPHER_CTX_new(),
-                                                                      &EVP_CIPHER_CTX_free);
-  EVP_DecryptInit_ex2(ecb.get(), key.size() == 16 ? EVP_aes_128_ecb() : EVP_aes_256_ecb(),
-                      key.bytes().data(), nullptr, nullptr);
-  EVP_CIPHER_CTX_set_padding(ecb.get(), 0);
-  Bytes plaintext;
-  for (std::size_t at = kIvSize; at < prefix.size(); at += kBlockSize) {
-    std::uint8_t block[kBlockSize];
-    int n = 0;
-    EVP_DecryptUpdate(ecb.get(), block, &n, prefix.data() + at, kBlockSize);
-    for (std::size_t i = 0; i < kBlockSize; ++i)
-      plaintext.push_back(block[i] ^ prefix[at - kBlockSize + i]);
-  }
-  // Something after the chosen blocks, so that the content sniffs as text.
-  const Bytes tail = bytes_of(" and some text after it");
-  plaintext.insert(plaintext.end(), tail.begin(), tail.end());
-  Encryptor encryptor(key, prefix.first<kIvSize>());
-  Bytes container;
-  encryptor.update(plaintext, container);
-  encryptor.finish(container);
-  return {container, plaintext};
-}
-
 TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicStillDecrypts) {
   const Key key = normalize_key("compatible");
   // An IV that is the magic and the version; and then a whole well-formed strong
@@ -328,7 +300,8 @@ TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicStillDecrypts) {
   const Bytes whole_header(other.begin(), other.begin() + 11 * kBlockSize);
 
   for (const Bytes& prefix : {iv, whole_header}) {
-    const auto [container, plaintext] = compatible_starting_with(prefix, key);
+    const auto [container, plaintext] =
+        compatible_starting_with(prefix, key, bytes_of(" and some text after it"));
     ASSERT_TRUE(starts_with_magic(container));
     write_file(in("lucky.enc"), container);
     const BatchResult batch = decrypt({in("lucky.enc")}, "compatible");

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "strong_test_support.hpp"
+#include "support/containers.hpp"
 #include "utils/strong_header.hpp"
 #include "utils/strong_keys.hpp"
 
@@ -220,30 +220,6 @@ TEST(StrongNames, OrdinaryNamesComeBackExactly) {
 
 // ---------------------------------------------------------------- the compatible container
 
-// A compatible container (IV, then AES-CBC) whose first bytes are `prefix`, a
-// multiple of 16 bytes: the plaintext is chosen block by block so that CBC
-// encryption gives exactly those ciphertext blocks. Returns it and its plaintext.
-std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key) {
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ecb(EVP_CIPHER_CTX_new(),
-                                                                      &EVP_CIPHER_CTX_free);
-  EVP_DecryptInit_ex2(ecb.get(), key.size() == 16 ? EVP_aes_128_ecb() : EVP_aes_256_ecb(),
-                      key.bytes().data(), nullptr, nullptr);
-  EVP_CIPHER_CTX_set_padding(ecb.get(), 0);
-  Bytes plaintext;
-  for (std::size_t at = kIvSize; at < prefix.size(); at += kBlockSize) {
-    std::uint8_t block[kBlockSize];
-    int n = 0;
-    EVP_DecryptUpdate(ecb.get(), block, &n, prefix.data() + at, kBlockSize);
-    for (std::size_t i = 0; i < kBlockSize; ++i)
-      plaintext.push_back(block[i] ^ prefix[at - kBlockSize + i]);
-  }
-  Encryptor encryptor(key, prefix.first<kIvSize>());
-  Bytes container;
-  encryptor.update(plaintext, container);
-  encryptor.finish(container);
-  return {container, plaintext};
-}
-
 TEST(StrongFallback, ACompatibleContainerThatStartsWithTheMagicIsReadAsOne) {
   const Key key = normalize_key("compatible");
   std::mt19937_64 rng(7);
@@ -257,7 +233,7 @@ TEST(StrongFallback, ACompatibleContainerThatStartsWithTheMagicIsReadAsOne) {
   const Bytes whole_header(strong.begin(), strong.begin() + 11 * kBlockSize);
 
   for (const Bytes& prefix : {iv_only, whole_header}) {
-    const auto [container, plaintext] = compatible_starting_with(prefix, key);
+    const auto [container, plaintext] = sealdrop::test::compatible_starting_with(prefix, key);
     ASSERT_TRUE(std::equal(prefix.begin(), prefix.end(), container.begin()));
     auto strong_reading = decrypt_strong(container, "compatible");
     ASSERT_FALSE(strong_reading);
@@ -267,7 +243,7 @@ TEST(StrongFallback, ACompatibleContainerThatStartsWithTheMagicIsReadAsOne) {
     EXPECT_EQ(*compatible_reading, plaintext);
   }
   // The well-formed header reached the MAC and failed there.
-  const auto [crafted, unused] = compatible_starting_with(whole_header, key);
+  const auto [crafted, unused] = sealdrop::test::compatible_starting_with(whole_header, key);
   EXPECT_EQ(decrypt_strong(crafted, "compatible").error().message, kErrHeader);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "utils/aes_core.hpp"
 
@@ -17,5 +18,12 @@ Bytes container_of(ByteView plaintext, std::string_view password);
 // padding after a wrong key happens once in 256).
 Bytes wrong_password_container(ByteView plaintext, std::string_view right = "right",
                                std::string_view wrong = "wrong");
+
+// A container (IV, then AES-CBC) under `key` whose first bytes are `prefix`, a
+// multiple of 16 bytes: the plaintext is chosen block by block so that CBC
+// encryption gives exactly those ciphertext blocks, then `tail` follows it.
+// Returns the container and its plaintext.
+std::pair<Bytes, Bytes> compatible_starting_with(ByteView prefix, const Key& key,
+                                                 ByteView tail = {});
 
 }  // namespace sealdrop::test
