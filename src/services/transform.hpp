@@ -27,8 +27,11 @@ concept CipherTransform = std::movable<T> && requires(T& cipher, ByteView in, By
 // Holds any CipherTransform behind one interface, so that the pump is written once.
 class Transform {
  public:
-  template <CipherTransform T>
-  explicit Transform(T cipher) : held_(std::make_unique<Held<T>>(std::move(cipher))) {}
+  // Transform itself is ruled out first: asking whether it is a CipherTransform
+  // would ask whether it can be moved, which asks this constructor again.
+  template <typename T>
+  requires(!std::same_as<T, Transform>) && CipherTransform<T> explicit Transform(T cipher)
+      : held_(std::make_unique<Held<T>>(std::move(cipher))) {}
 
   // Appends to `out`; an error is final for the stream.
   TransformResult update(ByteView chunk, Bytes& out) { return held_->update(chunk, out); }
