@@ -1,5 +1,6 @@
 #include "services/byte_stream.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,13 @@ int last_error() {
 }  // namespace
 
 IoResult<std::size_t> DescriptorSource::read(std::span<std::uint8_t> buffer) {
+  // A stop signal that lands just before the read would leave it waiting on an idle pipe
+  // for good: the wait is cut into short slices, each answered as an interruption, so the
+  // pump looks at its stop flag between them.
+  pollfd ready{fd_, POLLIN, 0};
+  const int polled = ::poll(&ready, 1, kWaitSliceMs);
+  if (polled == 0) return std::unexpected(EINTR);
+  if (polled < 0) return std::unexpected(last_error());
   const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
   if (n < 0) return std::unexpected(last_error());
   return static_cast<std::size_t>(n);

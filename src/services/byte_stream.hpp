@@ -30,9 +30,12 @@ class ByteSink {
 };
 
 // A descriptor the caller owns and closes. A read the signal of a stop request
-// interrupts comes back as EINTR, so that the pump can look at its stop flag.
+// interrupts, or that has waited kWaitSliceMs for input, comes back as EINTR, so
+// that the pump can look at its stop flag.
 class DescriptorSource final : public ByteSource {
  public:
+  static constexpr int kWaitSliceMs = 200;
+
   explicit DescriptorSource(int fd) : fd_(fd) {}
   IoResult<std::size_t> read(std::span<std::uint8_t> buffer) override;
 
