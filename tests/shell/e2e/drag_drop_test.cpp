@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "e2e/drag_source.hpp"
 #include "e2e/files.hpp"
 #include "e2e/harness.hpp"
 #include "e2e/pointer.hpp"
@@ -12,45 +13,6 @@
 
 namespace sealdrop::e2e {
 namespace {
-
-std::string file_uri(const std::filesystem::path& path, const char* host = nullptr) {
-  char* uri = g_filename_to_uri(path.c_str(), host, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
-}
-
-// A window of another program as far as X is concerned: a drag source offering a
-// text/uri-list, in the screen's top left corner.
-class DragSource {
- public:
-  explicit DragSource(std::string uri_list) : uri_list_(std::move(uri_list)) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 120, 120);
-    gtk_window_move(GTK_WINDOW(window_), 0, 0);
-    GtkTargetEntry target{const_cast<char*>("text/uri-list"), 0, 0};
-    gtk_drag_source_set(window_, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-    g_signal_connect(window_, "drag-data-get", G_CALLBACK(&DragSource::on_data_get), this);
-    gtk_widget_show(window_);
-  }
-  ~DragSource() { gtk_widget_destroy(window_); }
-  DragSource(const DragSource&) = delete;
-  DragSource& operator=(const DragSource&) = delete;
-
-  ScreenPoint grip() const { return {60, 60}; }
-
- private:
-  static void on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
-                          gpointer self) {
-    const std::string& text = static_cast<DragSource*>(self)->uri_list_;
-    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                           reinterpret_cast<const guchar*>(text.data()), gint(text.size()));
-  }
-
-  std::string uri_list_;
-  GtkWidget* window_;
-};
 
 class DragDrop : public testing::Test {
  protected:

@@ -108,6 +108,7 @@ Harness::Harness(HarnessOptions options) {
   auto built = std::move(builder).build(std::move(settings));
   if (!built) throw std::runtime_error(built.error());
   app_.emplace(std::move(*built));
+  if (!options.wait_for_page) return;
   if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete'", 20s))
     throw std::runtime_error("the embedded page did not load");
   // A window whose page has not painted yet is kept off the screen, and a click would pass

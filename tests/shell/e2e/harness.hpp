@@ -68,6 +68,9 @@ struct HarnessOptions {
   bool single_instance = false;
   // The files the app starts with, as if given on its command line.
   std::vector<std::string> files;
+  // Wait until the page has loaded and the window shows it before the scenario starts. Off,
+  // the scenario starts while the page is still loading and the window is not yet on screen.
+  bool wait_for_page = true;
 };
 
 // The dialog service's stand-in: answers "open" with the queued values, in order.
@@ -78,7 +81,8 @@ struct ScriptedDialogs {
 
 class Harness {
  public:
-  // Starts Xvfb and builds the app; the page starts loading.
+  // Starts Xvfb and builds the app; the page starts loading (and, unless the options say
+  // otherwise, has loaded and shows when this returns).
   Harness() : Harness(HarnessOptions{}) {}
   explicit Harness(HarnessOptions options);
   ~Harness();

@@ -1,0 +1,185 @@
+// Input given the moment the window first shows its page is not lost. Each case starts the
+// app afresh (one case per process) and reads the window's title bar from the X server
+// until the page shows; then, at once, it clicks, types or drops with real X input, and
+// checks that each took effect once the page reacts. A page that shows a screen before it
+// can handle input must either handle that input later or not be on the screen yet.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "e2e/drag_source.hpp"
+#include "e2e/files.hpp"
+#include "e2e/harness.hpp"
+#include "e2e/keyboard.hpp"
+#include "e2e/pointer.hpp"
+#include "shell/gtk/native.hpp"
+
+namespace sealdrop::e2e {
+namespace {
+
+constexpr char kDecryptTab[] = ".mode-tabs .ant-tabs-tab[data-node-key=\"decrypt\"]";
+constexpr char kPassword[] = ".form-section input[type=password]";
+
+// The bare screen's colour: anything but what an empty window shows (black or grey).
+constexpr unsigned long kRootColour = 0x2a7f3f;
+// The title bar's text and icons give dozens of colours; an empty window one.
+constexpr std::size_t kPainted = 16;
+constexpr int kStripHeight = 30;
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+struct ImageDestroyer {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// Reads what the screen shows at the top of the main window, over a connection of its own.
+class TitleBarWatch {
+ public:
+  explicit TitleBarWatch(Harness& h) : h_(h), display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    const Window root = DefaultRootWindow(display_.get());
+    XSetWindowBackground(display_.get(), root, kRootColour);
+    XClearWindow(display_.get(), root);
+    XSync(display_.get(), False);
+  }
+
+  // Runs the app's main loop in 2 ms steps until the title bar shows on the screen.
+  bool wait_until_shown(std::chrono::milliseconds timeout) {
+    if (!display_) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (colours_in_title_bar() >= kPainted) return true;
+      h_.pump(2ms);
+    }
+    return false;
+  }
+
+ private:
+  std::size_t colours_in_title_bar() {
+    GtkWindow* window = shell::gtk::gtk_window(h_.app(), "main");
+    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (!gdk) return 0;
+    const ScreenPoint origin = h_.window_origin();
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(display_.get(), DefaultRootWindow(display_.get()), origin.x, origin.y,
+                  unsigned(gdk_window_get_width(gdk)), kStripHeight, AllPlanes, ZPixmap));
+    if (!image) return 0;
+    std::unordered_set<unsigned long> colours;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        colours.insert(XGetPixel(image.get(), x, y) & 0xffffff);
+    colours.erase(kRootColour);
+    return colours.size();
+  }
+
+  Harness& h_;
+  std::unique_ptr<Display, DisplayCloser> display_;
+};
+
+class EarlyInput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    HarnessOptions options;
+    options.wait_for_page = false;
+    set_harness_options(options);
+  }
+
+  void SetUp() override {
+    static bool started = false;
+    ASSERT_FALSE(std::exchange(started, true))
+        << "every case needs an app that has just started: run one case per process "
+           "(--gtest_filter), as CTest does";
+  }
+
+  // Returns as soon as the window first shows its page.
+  void start_app() {
+    Harness& started = harness();
+    TitleBarWatch watch(started);
+    ASSERT_TRUE(watch.wait_until_shown(30s)) << "the window never showed its page";
+  }
+
+  Harness& h = harness();
+};
+
+TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
+  start_app();
+  // Straight away: switch to decrypt mode, then type into the password field.
+  const auto tab = h.screen_point_of(kDecryptTab);
+  ASSERT_TRUE(tab) << "the first screen shows no decrypt tab";
+  Pointer pointer(h);
+  pointer.click(*tab);
+  const auto password = h.screen_point_of(kPassword);
+  ASSERT_TRUE(password) << "the first screen shows no password field";
+  pointer.click(*password);
+  Keyboard keyboard(h);
+  const std::string typed = "early bird 7";
+  ASSERT_TRUE(keyboard.type(typed));
+
+  EXPECT_TRUE(h.wait_for(std::string("document.querySelector('") +
+                         ".mode-tabs .ant-tabs-tab-active[data-node-key=\"decrypt\"]') !== null",
+                         10s))
+      << "the click on the decrypt tab was lost";
+  EXPECT_TRUE(h.wait_for("document.querySelector('input[placeholder=\"请再次输入密码\"]') === null"))
+      << "the form did not switch to decrypt mode";
+  // The page's own state must hold the text, not just the element it has since replaced or
+  // will overwrite on its next render: the framework's props of the field say what it holds.
+  const std::string holds =
+      "(() => { const e = document.querySelector('" + std::string(kPassword) +
+      "'); if (!e) return null;"
+      " const key = Object.keys(e).find((k) => k.startsWith('__reactProps'));"
+      " return JSON.stringify([e.value, key ? e[key].value : null]); })() === " +
+      Json(Json::array({typed, typed}).dump()).dump();
+  EXPECT_TRUE(h.wait_for(holds, 10s))
+      << "the keys were lost: field and state hold "
+      << h.eval_js("const e = document.querySelector('" + std::string(kPassword) +
+                   "'); const key = Object.keys(e).find((k) => k.startsWith('__reactProps'));"
+                   " return [e.value, key ? e[key].value : null];")
+             .value;
+}
+
+// A real 24 x 16 PNG, so that the page takes it for an image.
+void write_png(const std::filesystem::path& path) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.91, 0.27, 0.38);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+}
+
+TEST_F(EarlyInput, DropAtTheFirstFrameIsListed) {
+  TempDir dir;
+  write_png(dir / "early.png");
+  // Beside the window's place, ready before the window shows.
+  DragSource source(file_uri(dir / "early.png") + "\r\n");
+  start_app();
+  const ScreenPoint origin = h.window_origin();
+  Pointer pointer(h);
+  pointer.move_to(source.grip(), 0ms);
+  pointer.press(0ms);
+  pointer.glide_to({origin.x + 200, origin.y + 300}, 6);
+  pointer.glide_to({origin.x + 210, origin.y + 320}, 2);
+  pointer.release();
+
+  EXPECT_TRUE(h.wait_for(
+      "[...document.querySelectorAll('.file-list .file-name')].some((e) => "
+      "e.textContent.includes('early.png'))",
+      10s))
+      << "the dropped file is not listed: the list shows "
+      << h.eval_js("return [...document.querySelectorAll('.file-list .file-name')]"
+                   ".map((e) => e.textContent);")
+             .value;
+}
+
+}  // namespace
+}  // namespace sealdrop::e2e
