@@ -1,7 +1,15 @@
-// Starts the app exactly as `run` does, with a probe in its window: prints the wall-clock
-// time of the page's first rendered frame, then the proportional memory (PSS) of the app
-// and its WebKit processes, and exits. Driven by bench/shell/startup.sh.
-#include <time.h>
+// Captures the app's first screen as a page without script, for bench/shell/startup.sh:
+// starts the app as `run` does, waits until its page has rendered its first screen, then
+// writes into DIRECTORY
+//   index.html   the document as it is then, every script removed and every style sheet
+//                (the built one and those the page's framework added) inlined as one static
+//                sheet;
+//   the build's other files (images, icons, fonts) but its scripts and style sheets, at
+//                their own paths, so that the page finds them as before;
+//   layout.txt   where the bench looks and clicks: the title bar's height and the centre of
+//                the decrypt mode's tab, in window pixels.
+//
+//   startup_probe DIRECTORY
 #include <unistd.h>
 
 #include <webkit2/webkit2.h>
@@ -9,129 +17,122 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 
+#include "lib/embedded.hpp"
 #include "lib/run.hpp"
 #include "shell/gtk/native.hpp"
 
 namespace {
 
-// Marks the first frame painted after React has put the page into #root.
-constexpr char kProbe[] = R"JS(
-document.addEventListener('DOMContentLoaded', () => {
-  window.webkit.messageHandlers.probe.postMessage('dom');
-  const root = document.getElementById('root');
-  const report = () => requestAnimationFrame(() => requestAnimationFrame(() =>
-    window.webkit.messageHandlers.probe.postMessage('rendered')));
-  if (root.childElementCount > 0) return report();
-  new MutationObserver((_, observer) => { observer.disconnect(); report(); })
-    .observe(root, { childList: true });
+namespace fs = std::filesystem;
+
+fs::path& floor_directory() {
+  static fs::path directory;
+  return directory;
+}
+
+// Waits for the first screen, then returns its static copy and the layout as JSON.
+constexpr char kCapture[] = R"JS(
+const frame = () => new Promise((done) => requestAnimationFrame(done));
+while (!document.querySelector('.titlebar') || !document.querySelector('.mode-tabs')) await frame();
+// The first screen: once it shows, and two frames later (the framework's styles are in).
+await frame();
+await frame();
+const rules = [];
+for (const sheet of document.styleSheets)
+  for (const rule of sheet.cssRules) rules.push(rule.cssText);
+const copy = document.documentElement.cloneNode(true);
+for (const node of copy.querySelectorAll('script, style, link[rel=stylesheet], link[rel=modulepreload]'))
+  node.remove();
+const sheet = document.createElement('style');
+sheet.textContent = rules.join('\n');
+copy.querySelector('head').append(sheet);
+const tab = document.querySelector('.mode-tabs .ant-tabs-tab[data-node-key="decrypt"]')
+  .getBoundingClientRect();
+return JSON.stringify({
+  html: '<!DOCTYPE html>\n' + copy.outerHTML,
+  titlebar: Math.round(document.querySelector('.titlebar').getBoundingClientRect().bottom),
+  tab: [Math.round(tab.left + tab.width / 2), Math.round(tab.top + tab.height / 2)],
 });
 )JS";
 
-long long wall_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+std::string json_string_field(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) field = jsc_value_object_get_property(object, name);
+  g_autofree char* text = jsc_value_to_string(field);
+  return text ? text : "";
 }
 
-long parent_of(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(line.substr(close + 2));
-  char state;
-  long ppid = -1;
-  rest >> state >> ppid;
-  return ppid;
+int json_int_at(JSCValue* array, unsigned index) {
+  g_autoptr(JSCValue) item = jsc_value_object_get_property_at_index(array, index);
+  return jsc_value_to_int32(item);
 }
 
-long pss_kib(int pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  long value = 0;
-  while (rollup >> key) {
-    if (key == "Pss:") {
-      rollup >> value;
-      return value;
+int write_floor(const fs::path& directory, JSCValue* result) {
+  g_autofree char* text = jsc_value_to_string(result);
+  g_autoptr(JSCValue) parsed = jsc_value_new_from_json(jsc_value_get_context(result), text);
+  const std::string html = json_string_field(parsed, "html");
+  g_autoptr(JSCValue) tab = jsc_value_object_get_property(parsed, "tab");
+  std::ofstream layout(directory / "layout.txt");
+  layout << "titlebar " << json_string_field(parsed, "titlebar") << "\n"
+         << "decrypt_tab " << json_int_at(tab, 0) << " " << json_int_at(tab, 1) << "\n";
+  std::ofstream(directory / "index.html", std::ios::binary) << html;
+
+  for (const auto& asset : sealdrop::embedded_assets()) {
+    const std::string_view type = sealdrop::shell::content_type_for(asset.path);
+    if (asset.path == "/index.html" || type == "text/javascript" || type == "text/css") continue;
+    auto bytes = sealdrop::shell::decompress(asset);
+    if (!bytes) {
+      std::fprintf(stderr, "%s\n", bytes.error().c_str());
+      return 1;
     }
-    rollup.ignore(1 << 12, '\n');
+    const fs::path target = directory / fs::path(asset.path).relative_path();
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
   }
-  return 0;
+  return layout ? 0 : 1;
 }
 
-// This process and every process below it (the WebKit web and network processes).
-long total_pss_kib() {
-  std::set<long> family{getpid()};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const long pid = std::stol(name);
-      if (!family.contains(pid) && family.contains(parent_of(int(pid)))) {
-        family.insert(pid);
-        grew = true;
-      }
-    }
-  }
-  long total = 0;
-  for (const long pid : family) total += pss_kib(int(pid));
-  return total;
+void capture(WebKitWebView* view) {
+  webkit_web_view_call_async_javascript_function(
+      view, kCapture, -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          std::fprintf(stderr, "capturing the page failed: %s\n", error ? error->message : "?");
+          _exit(1);
+        }
+        _exit(write_floor(floor_directory(), value));
+      },
+      nullptr);
 }
 
 }  // namespace
 
-int main() {
-  std::printf("main_ns %lld\n", wall_ns());
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: startup_probe DIRECTORY\n");
+    return 2;
+  }
+  floor_directory() = argv[1];
+  fs::create_directories(floor_directory());
   sealdrop::shell::Builder builder = sealdrop::make_builder();
   auto settings = sealdrop::build_settings_on_thread();
   if (!settings) return 101;
+  settings->single_instance = false;
   auto app = std::move(builder).build(std::move(*settings));
   if (!app) {
     std::fprintf(stderr, "%s\n", app.error().c_str());
     return 101;
   }
-  std::printf("built_ns %lld\n", wall_ns());
-  WebKitWebView* view = sealdrop::shell::gtk::web_view(*app, "main");
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                     std::printf("load_%d_ns %lld\n", int(event), wall_ns());
+  // Once the document has loaded (a script sent earlier would run in the empty one before it).
+  g_signal_connect(sealdrop::shell::gtk::web_view(*app, "main"), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_FINISHED) capture(view);
                    }),
                    nullptr);
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  webkit_user_content_manager_register_script_message_handler(content, "probe");
-  WebKitUserScript* script =
-      webkit_user_script_new(kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  g_signal_connect(
-      content, "script-message-received::probe",
-      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer) {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the 4.1 API hands a result here
-            char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        const bool rendered = std::string(text) == "rendered";
-        std::printf("%s_ns %lld\n", rendered ? "first_render" : text, wall_ns());
-        g_free(text);
-        if (!rendered) return;
-        std::fflush(stdout);
-        // Let the page settle, then weigh the whole app.
-        g_timeout_add(
-            2000,
-            [](gpointer) -> gboolean {
-              std::printf("pss_kib %ld\n", total_pss_kib());
-              std::fflush(stdout);
-              _exit(0);
-            },
-            nullptr);
-      }),
-      nullptr);
   app->run();
 }
