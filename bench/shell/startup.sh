@@ -25,7 +25,8 @@
 #   the settled page left it (taken at the end of the first-frame run). That calibration
 #   click also gives the page's own response time on the settled page ("settled click"):
 #   a page that handles input from its first frame is interactive about that long after it.
-#   The floor never becomes interactive.
+#   "after ff" is the median of each interactive run's time to interactive less its own
+#   first frame. The floor never becomes interactive.
 # - Total PSS: the program and every process below it (the web engine's), read once the
 #   title bar has settled.
 # The floor and the builds take turns (floor, build 1, build 2, floor, ...), and each figure
@@ -82,7 +83,7 @@ read -r _ tab_x tab_y < <(grep '^decrypt_tab ' "$floor_dir/layout.txt")
 names=(floor "${builds[@]}")
 programs=("$floor_from/bench/shell/startup_floor")
 for build in "${builds[@]}"; do programs+=("$build/sealdrop"); done
-declare -A frame interactive pss response
+declare -A frame interactive pss response lag
 
 for i in $(seq "$runs"); do
   for k in "${!names[@]}"; do
@@ -97,8 +98,9 @@ for i in $(seq "$runs"); do
     if [[ $k -gt 0 ]]; then
       if out=$(timeout 120 "$watch" --interact "$calibration" -- "$program"); then
         tti=$(awk '/^interactive_ms/ {print $2}' <<<"$out")
-        interactive[$k]+="$tti "
-        line+=", interactive $tti ms"
+        shown=$(awk '/^first_frame_ms/ {print $2}' <<<"$out")
+        interactive[$k]+="$tti " lag[$k]+="$((tti - shown)) "
+        line+=", interactive $tti ms ($((tti - shown)) ms after that run's first frame)"
       else
         line+=", interactive: not seen"
       fi
@@ -110,13 +112,15 @@ done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]}'; }
 floor_ms=$(median ${frame[0]})
 echo
-printf '%-40s %12s %12s %14s %10s %8s\n' "" "first frame" "interactive" "settled click" \
-  "PSS" "/ floor"
+printf '%-36s %12s %12s %11s %14s %10s %8s\n' "" "first frame" "interactive" "after ff" \
+  "settled click" "PSS" "/ floor"
 for k in "${!names[@]}"; do
   ms=$(median ${frame[$k]})
   tti=$(median ${interactive[$k]:-})
+  after=$(median ${lag[$k]:-})
   click=$(median ${response[$k]:-})
-  printf '%-40s %9s ms %9s ms %11s ms %6s MiB %8s\n' "${names[k]}" "$ms" "${tti:--}" "${click:--}" \
+  printf '%-36s %9s ms %9s ms %8s ms %11s ms %6s MiB %8s\n' "${names[k]}" "$ms" "${tti:--}" \
+    "${after:--}" "${click:--}" \
     "$(( $(median ${pss[$k]}) / 1024 ))" "$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN {printf "%.2f", a / b}')"
 done
 echo "(medians of $runs runs each, taken in turn; load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg))"

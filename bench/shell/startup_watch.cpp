@@ -76,11 +76,13 @@ struct ImageDestroyer {
 using Image = std::unique_ptr<XImage, ImageDestroyer>;
 
 // A window that goes away while it is read must not end the watcher.
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+int ignore_x_errors(Display*, XErrorEvent*) {
+  return 0;
+}
 
 Image grab(Display* display, const Rect& area) {
-  return Image(XGetImage(display, DefaultRootWindow(display), area.x, area.y,
-                         unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap));
+  return Image(XGetImage(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.width),
+                         unsigned(area.height), AllPlanes, ZPixmap));
 }
 
 std::uint64_t fingerprint(const XImage& image) {
@@ -145,7 +147,8 @@ std::set<long> family_of(long top) {
       const std::string name = entry.path().filename();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       const long pid = std::stol(name);
-      if (!family.contains(pid) && family.contains(parent_of(pid))) grew = family.insert(pid).second;
+      if (!family.contains(pid) && family.contains(parent_of(pid)))
+        grew = family.insert(pid).second;
     }
   }
   return family;
@@ -169,7 +172,7 @@ struct Calibration {
   int strip = 36;
   std::uint64_t strip_print = 0;
   int click_x = -1, click_y = -1;  // window coordinates
-  Rect effect;                      // window coordinates; empty when the click changed nothing
+  Rect effect;                     // window coordinates; empty when the click changed nothing
   std::uint64_t effect_print = 0;
 };
 
@@ -272,8 +275,8 @@ class Child {
  public:
   explicit Child(std::vector<char*>& program) {
     // Where the child notes the time just before its exec.
-    started_ = static_cast<long long*>(
-        mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    started_ = static_cast<long long*>(mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE,
+                                            MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     *started_ = 0;
     pid_ = fork();
     if (pid_ == 0) {
@@ -408,7 +411,8 @@ int main(int argc, char** argv) {
   }
 
   // The first reading that showed the title bar as it settled.
-  const auto settled = std::ranges::find(readings, last_print, &std::pair<long long, std::uint64_t>::second);
+  const auto settled =
+      std::ranges::find(readings, last_print, &std::pair<long long, std::uint64_t>::second);
   std::printf("first_frame_ms %lld\n", child.ms_since_start(settled->first));
   std::printf("pss_kib %ld\n", [&] {
     long total = 0;
@@ -436,7 +440,8 @@ int main(int argc, char** argv) {
     // Every reading of the form after the click, until it has stayed the same for 0.5 s.
     std::vector<std::pair<long long, std::uint64_t>> after_click;
     Image after;
-    for (long long since = now_ns(); now_ns() - since < 500'000'000 && now_ns() - clicked < 5'000'000'000;) {
+    for (long long since = now_ns();
+         now_ns() - since < 500'000'000 && now_ns() - clicked < 5'000'000'000;) {
       sleep_ns(kPollNs);
       Image next = grab(display, form);
       if (!next) continue;

@@ -20,7 +20,9 @@ DragSource::DragSource(std::string uri_list) : uri_list_(std::move(uri_list)) {
   gtk_widget_show(window_);
 }
 
-DragSource::~DragSource() { gtk_widget_destroy(window_); }
+DragSource::~DragSource() {
+  gtk_widget_destroy(window_);
+}
 
 void DragSource::on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
                              gpointer self) {

@@ -124,11 +124,13 @@ TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
   const std::string typed = "early bird 7";
   ASSERT_TRUE(keyboard.type(typed));
 
-  EXPECT_TRUE(h.wait_for(std::string("document.querySelector('") +
-                         ".mode-tabs .ant-tabs-tab-active[data-node-key=\"decrypt\"]') !== null",
-                         10s))
+  EXPECT_TRUE(
+      h.wait_for(std::string("document.querySelector('") +
+                     ".mode-tabs .ant-tabs-tab-active[data-node-key=\"decrypt\"]') !== null",
+                 10s))
       << "the click on the decrypt tab was lost";
-  EXPECT_TRUE(h.wait_for("document.querySelector('input[placeholder=\"请再次输入密码\"]') === null"))
+  EXPECT_TRUE(
+      h.wait_for("document.querySelector('input[placeholder=\"请再次输入密码\"]') === null"))
       << "the form did not switch to decrypt mode";
   // The page's own state must hold the text, not just the element it has since replaced or
   // will overwrite on its next render: the framework's props of the field say what it holds.
@@ -171,13 +173,14 @@ TEST_F(EarlyInput, DropAtTheFirstFrameIsListed) {
   pointer.glide_to({origin.x + 210, origin.y + 320}, 2);
   pointer.release();
 
-  EXPECT_TRUE(h.wait_for(
-      "[...document.querySelectorAll('.file-list .file-name')].some((e) => "
-      "e.textContent.includes('early.png'))",
-      10s))
+  EXPECT_TRUE(
+      h.wait_for("[...document.querySelectorAll('.file-list .file-name')].some((e) => "
+                 "e.textContent.includes('early.png'))",
+                 10s))
       << "the dropped file is not listed: the list shows "
-      << h.eval_js("return [...document.querySelectorAll('.file-list .file-name')]"
-                   ".map((e) => e.textContent);")
+      << h.eval_js(
+              "return [...document.querySelectorAll('.file-list .file-name')]"
+              ".map((e) => e.textContent);")
              .value;
 }
 
