@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bridge/message.hpp"
+#include "shell/cpu_painting.hpp"
 #include "shell/gtk/builtin_services.hpp"
 #include "shell/gtk/core.hpp"
 #include "shell/gtk/native.hpp"
@@ -290,10 +291,9 @@ Builder& Builder::before_exit(std::function<void()> step) {
 std::expected<Application, std::string> Builder::build(AppSettings settings) && {
   g_set_prgname(settings.product_name.c_str());
   g_set_application_name(settings.product_name.c_str());
-  // The pages are painted on the CPU (hardware acceleration is off): the DMA-BUF renderer
-  // would only bring up EGL and Mesa in both processes for nothing, about 150 ms of start-up.
-  // A value the user set is kept.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // The pages are painted on the CPU (hardware acceleration is off): GL would only cost
+  // start-up in both processes.
+  prefer_cpu_painting();
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected(std::string("cannot open display: ") +
                            (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(DISPLAY is not set)"));
