@@ -1,13 +1,16 @@
+import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { antdStaticStyles } from './tools/antdStaticStyles';
 
 // The host embeds dist/ and serves it from the root of its own scheme:
 // index.html and icon.svg at the root; the main script, one style sheet, the
 // banner images and the password estimator's worker script, which the page
-// starts only when it first rates a password, under /assets/.
+// starts only when it first rates a password, under /assets/. The style sheet
+// holds the library components' rules too, derived from the theme at build time.
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), antdStaticStyles(fileURLToPath(new URL('./src', import.meta.url)))],
   build: {
     outDir: 'dist',
     assetsDir: 'assets',

@@ -11,7 +11,8 @@ inline constexpr std::string_view kAssetOrigin = "sealdrop://localhost";
 
 // The policy every embedded response carries. Scripts only from the page's own files (no
 // inline script, no eval); no frames, objects, plugins, <base> or form submissions; styles
-// from the files and inline, as the page's component library injects its styles at run time.
+// from the files and inline, as the page's component library injects its design variables
+// at run time.
 inline constexpr char kContentSecurityPolicy[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "worker-src 'self'; frame-src 'none'; object-src 'none'; "

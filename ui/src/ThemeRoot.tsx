@@ -1,6 +1,7 @@
 import { ConfigProvider, theme } from 'antd';
 import { useEffect, useState } from 'react';
 import { MainScreen } from './MainScreen';
+import { themeConfig } from './theme';
 
 const DARK_SCHEME = '(prefers-color-scheme: dark)';
 
@@ -19,12 +20,7 @@ export function ThemeRoot() {
   }, []);
 
   return (
-    <ConfigProvider
-      theme={{
-        algorithm: isDark ? theme.darkAlgorithm : theme.defaultAlgorithm,
-        token: { colorPrimary: '#e94560', borderRadius: 4 },
-      }}
-    >
+    <ConfigProvider theme={themeConfig(isDark, theme)}>
       <MainScreen isDark={isDark} onThemeChange={setIsDark} />
     </ConfigProvider>
   );
