@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { antdStaticStyles } from './tools/antdStaticStyles';
+import { antdStaticStyles } from './tools/antdStaticStyles.ts';
 
 // The host embeds dist/ and serves it from the root of its own scheme:
 // index.html and icon.svg at the root; the main script, one style sheet, the

@@ -3,7 +3,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import type * as Antd from 'antd';
 import type { Plugin } from 'vite';
-import { themeConfig } from '../src/theme';
+import { themeConfig } from '../src/theme.ts';
 
 // The library's server build, its style extractor and React are loaded as one
 // CommonJS set, so that the extractor's style cache and the components share a
