@@ -16,6 +16,7 @@ add_library(sealdrop_core STATIC
   services/batch_outputs.cpp
   services/step_error.cpp
   services/byte_stream.cpp
+  services/chunk_ring.cpp
   services/stream_pump.cpp
   services/strong_files.cpp
   services/file_pipeline.cpp

@@ -2,6 +2,7 @@
 // descriptors (a pipe, a terminal) for a single stream.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,9 @@ class ByteSink {
  public:
   // All of `bytes`, or the error that stopped them.
   virtual IoResult<void> write(ByteView bytes) = 0;
+  // After the last write, on the thread that wrote: puts what was written on
+  // disk where the sink can, so that whoever names the output waits for nothing.
+  virtual IoResult<void> settle() { return {}; }
 
  protected:
   ~ByteSink() = default;
@@ -52,11 +56,14 @@ class DescriptorSink final : public ByteSink {
   int fd_;
 };
 
-// Reading and cipher buffers of one job, reused from file to file.
+// Reading and cipher buffers of one job, reused from file to file: the chunk
+// being read, and the cipher's output of the chunks before it on their way to
+// the writer. A few of those let the cipher run on while a write waits for the disk.
 struct StreamBuffers {
   static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kWriteQueue = 4;
   Bytes input = Bytes(kChunkSize);
-  Bytes output;
+  std::array<Bytes, kWriteQueue> output;
 };
 
 }  // namespace sealdrop

@@ -145,7 +145,8 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
       identity_(other.identity_),
       written_(other.written_),
       started_(other.started_),
-      settled_(other.settled_) {}
+      settled_(other.settled_),
+      synced_(other.synced_) {}
 
 StagedOutput::~StagedOutput() {
   if (fd_ >= 0) ::close(fd_);
@@ -163,7 +164,14 @@ IoResult<void> StagedOutput::write(ByteView bytes) {
     done += static_cast<std::size_t>(n);
   }
   written_ += bytes.size();
+  synced_ = false;
   start_writeback();
+  return {};
+}
+
+IoResult<void> StagedOutput::settle() {
+  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  synced_ = true;
   return {};
 }
 
@@ -214,7 +222,9 @@ IoResult<void> StagedOutput::link_unnamed(const std::string& name) {
 }
 
 IoResult<void> StagedOutput::commit(const std::string& name, mode_t mode) {
-  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  if (!synced_) {
+    if (auto settled = settle(); !settled) return settled;
+  }
   if (temporary_name_.empty()) {
     if (auto linked = link_unnamed(name); !linked) return linked;
   } else {

@@ -65,6 +65,8 @@ class StagedOutput final : public ByteSink {
   ~StagedOutput();
 
   IoResult<void> write(ByteView bytes) override;
+  // Flushes what was written to disk; commit() then has only the name to add.
+  IoResult<void> settle() override;
   // `name` is relative to the folder; the file then gets `mode`.
   IoResult<void> commit(const std::string& name, mode_t mode);
 
@@ -89,6 +91,7 @@ class StagedOutput final : public ByteSink {
   std::uint64_t written_ = 0;
   std::uint64_t started_ = 0;  // bytes handed to writeback so far
   std::uint64_t settled_ = 0;  // bytes known to be on their way to the disk
+  bool synced_ = false;        // flushed since the last write
 };
 
 }  // namespace sealdrop

@@ -1,9 +1,16 @@
 #include "services/stream_pump.hpp"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <optional>
+#include <thread>
 #include <utility>
 
+#include "services/chunk_ring.hpp"
 #include "services/io_error.hpp"
 #include "utils/strong_format.hpp"
 
@@ -50,6 +57,84 @@ std::expected<Bytes, StepError> read_head(ByteSource& source, std::size_t size,
   return head;
 }
 
+// The writing half of the pump: takes the cipher's chunks from the ring in
+// order, writes them, and settles the sink after the last one. It quits the
+// ring at its first error, which the reading half then finds in error().
+class ChunkWriter {
+ public:
+  ChunkWriter(ChunkRing& ring, ByteSink& sink) : ring_(ring), sink_(sink) {}
+
+  void run() noexcept {
+    try {
+      error_ = write_all();
+    } catch (const std::bad_alloc&) {
+      error_ = ENOMEM;
+    } catch (...) {
+      error_ = EIO;
+    }
+    if (error_ != 0) ring_.quit();
+  }
+  // Read only once the thread that ran run() has been joined.
+  int error() const { return error_; }
+
+ private:
+  int write_all() {
+    while (const auto chunk = ring_.next()) {
+      if (!chunk->bytes->empty()) {
+        if (auto written = sink_.write(*chunk->bytes); !written) return written.error();
+      }
+      if (chunk->last) {
+        if (auto settled = sink_.settle(); !settled) return settled.error();
+      }
+      ring_.release();
+    }
+    return 0;
+  }
+
+  ChunkRing& ring_;
+  ByteSink& sink_;
+  int error_ = 0;
+};
+
+// The writer's thread, joined on every way out of the pump. Leaving without
+// finish() drops the chunks not yet written: the stream was stopped.
+class WriterThread {
+ public:
+  WriterThread(ChunkRing& ring, ChunkWriter& writer) : ring_(ring) {
+    // The writer takes no signals: a stop signal must reach the reading thread,
+    // whose wait for input it cuts short. The new thread inherits the mask.
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+      thread_ = std::thread([&writer] { writer.run(); });
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  WriterThread(const WriterThread&) = delete;
+  WriterThread& operator=(const WriterThread&) = delete;
+  ~WriterThread() {
+    if (thread_.joinable()) {
+      ring_.close(/*drop_pending=*/true);
+      thread_.join();
+    }
+  }
+
+  // Lets the writer write what was published, then waits for it.
+  void finish() {
+    ring_.close(/*drop_pending=*/false);
+    thread_.join();
+  }
+
+ private:
+  ChunkRing& ring_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 bool starts_as_strong_container(ByteView head) {
@@ -60,25 +145,37 @@ bool starts_as_strong_container(ByteView head) {
 std::expected<void, StepError> pump(ByteSource& source, Transform& transform, ByteSink& sink,
                                     StreamBuffers& buffers, const BatchWatch& watch,
                                     const OutputTap& tap) {
+  // This thread reads and runs the cipher; another writes, so that the cipher's
+  // time and the disk's overlap. Whichever fails first in stream order decides.
+  ChunkRing ring(buffers.output);
+  ChunkWriter writer(ring, sink);
+  WriterThread writing(ring, writer);
+  // Lets the writer write what came before; its error comes first in stream order.
+  const auto after_writes = [&](std::optional<StepError> error) -> std::expected<void, StepError> {
+    writing.finish();
+    if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
+    if (error) return std::unexpected(std::move(*error));
+    return {};
+  };
   for (;;) {
     const auto read = source.read(buffers.input);
     if (!read) {
       // A signal asking the stream to stop interrupts a read that waits for input.
       if (read.error() == EINTR && !watch.stopped()) continue;
       if (read.error() == EINTR) return fail(Step::cancelled, std::string(kCancelledMessage));
-      return fail(Step::read, io_error_text(read.error()));
+      return after_writes(StepError{Step::read, io_error_text(read.error())});
     }
     if (!watch.chunk_read(*read)) return fail(Step::cancelled, std::string(kCancelledMessage));
-    buffers.output.clear();
+    Bytes* output = ring.acquire();
+    if (output == nullptr) return after_writes(std::nullopt);  // the writer failed
+    output->clear();
     const TransformResult transformed =
-        *read == 0 ? transform.finish(buffers.output)
-                   : transform.update(ByteView(buffers.input).first(*read), buffers.output);
-    if (!transformed) return fail(Step::cipher, transformed.error());
-    if (tap && !buffers.output.empty()) tap(buffers.output);
-    if (auto written = sink.write(buffers.output); !written) {
-      return fail(Step::write, io_error_text(written.error()));
-    }
-    if (*read == 0) return {};
+        *read == 0 ? transform.finish(*output)
+                   : transform.update(ByteView(buffers.input).first(*read), *output);
+    if (!transformed) return after_writes(StepError{Step::cipher, transformed.error()});
+    if (tap && !output->empty()) tap(*output);
+    ring.publish(/*last=*/*read == 0);
+    if (*read == 0) return after_writes(std::nullopt);
   }
 }
 
