@@ -21,6 +21,7 @@ add_library(sealdrop_core STATIC
   services/strong_files.cpp
   services/file_pipeline.cpp
   services/batch_reporter.cpp
+  services/batch_schedule.cpp
   services/batch_engine.cpp
   services/single_file.cpp
   commands/args.cpp

@@ -1,8 +1,16 @@
 #include "services/batch_engine.hpp"
 
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "services/batch_outputs.hpp"
+#include "services/batch_schedule.hpp"
+#include "services/byte_progress.hpp"
 #include "services/file_pipeline.hpp"
 #include "services/folder_flushes.hpp"
 #include "services/io_error.hpp"
@@ -53,60 +61,172 @@ std::string restored_name(const PumpedFile& pumped, std::string_view stem) {
   return std::string(stem) + "." + std::string(pumped.type);
 }
 
+// The workers of a batch, joined on every way out: closing the schedule first
+// lets them end once the files they took are done.
+class Workers {
+ public:
+  Workers(BatchSchedule& schedule, std::size_t count, const std::function<void()>& work)
+      : schedule_(schedule) {
+    try {
+      for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(work);
+    } catch (...) {
+      schedule_.close();  // the destructor does not run: the ones started must still end
+      throw;
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() { schedule_.close(); }  // the threads are joined after this
+
+ private:
+  BatchSchedule& schedule_;
+  std::vector<std::jthread> threads_;
+};
+
+// One batch under way: what its workers share. Each file's row is its own;
+// names are claimed, outputs committed and folders noted in the files' turns,
+// one file at a time and in input order.
+class RunningBatch {
+ public:
+  RunningBatch(Direction direction, std::span<const std::string> inputs,
+               std::string_view output_dir, std::string_view password, BatchReporter& reporter,
+               ContainerFormat format, std::size_t workers)
+      : direction_(direction),
+        inputs_(inputs),
+        password_(password),
+        format_(format),
+        key_(normalize_key(password)),
+        places_(direction, output_dir),
+        reporter_(reporter),
+        workers_(workers),
+        schedule_(inputs.size(), workers),
+        rows_(inputs.size()) {}
+
+  BatchResult run() {
+    reporter_.starting(inputs_);
+    {
+      Workers workers(schedule_, workers_, [this] { work(); });
+      start_in_order();
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    BatchResult batch;
+    for (FileResult& row : rows_) batch.add(std::move(row));
+    for (const auto& [row, error] : flushes_.flush()) {
+      batch.fail(row, places_.failed_row_path(batch.results[row].output_path),
+                 "写入文件失败: " + io_error_text(error));
+    }
+    reporter_.complete();
+    return batch;
+  }
+
+ private:
+  // Announces each file as it starts, in input order, and hands it to a worker.
+  void start_in_order() {
+    const BatchWatch watch = reporter_.watch();
+    for (std::size_t index = 0; index < inputs_.size(); ++index) {
+      const std::string& input = inputs_[index];
+      const std::uint64_t size = readable_size(input);
+      schedule_.wait_for_start(index, size, watch);
+      reporter_.processing(index + 1, input);
+      if (!reporter_.stopped()) {
+        schedule_.start(index, size);
+        continue;
+      }
+      // Never started: its path as formed, nothing claimed.
+      const auto known = places_.known_before_reading(input, path_file_stem(input));
+      rows_[index] = {input, places_.failed_row_path(known.value_or("")), false,
+                      std::string(kCancelledMessage)};
+      schedule_.skip(index);
+    }
+  }
+
+  void work() {
+    StreamBuffers buffers;
+    while (const auto index = schedule_.take()) {
+      try {
+        run_file(*index, buffers);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      schedule_.finished(*index);
+    }
+  }
+
+  void run_file(std::size_t index, StreamBuffers& buffers) {
+    const std::string& input = inputs_[index];
+    const std::string stem = path_file_stem(input);
+    const std::optional<std::string> known = places_.known_before_reading(input, stem);
+    // A refused name is told before a byte is read. The name the file gets is
+    // settled in its turn, once the files before it have taken theirs.
+    std::optional<std::string> known_leaf;
+    if (known) known_leaf = path_leaf(claim(*known));
+    const FileCipher cipher{format_, key_, password_, reporter_.key_stage_sink(index + 1)};
+    BatchSchedule::Reads reads(schedule_, index);
+    BatchWatch watch = reporter_.watch();
+    watch.file = &reads;
+    auto pumped = pump_file(direction_, input, places_.folder(input, stem),
+                            known_leaf ? &*known_leaf : nullptr, cipher, buffers, watch);
+    schedule_.reading_ended(index);
+    schedule_.wait_for_turn(index);
+    rows_[index] = finish_in_turn(index, known, pumped);
+  }
+
+  FileResult finish_in_turn(std::size_t index, const std::optional<std::string>& known,
+                            std::expected<PumpedFile, StepError>& pumped) {
+    const std::string& input = inputs_[index];
+    const std::optional<std::string> claimed = known ? std::optional(claim(*known)) : std::nullopt;
+    if (!pumped) {
+      return {input, places_.failed_row_path(claimed.value_or("")), false,
+              batch_message(pumped.error(), direction_)};
+    }
+    const std::string output =
+        claimed ? *claimed
+                : claim(places_.path(input, restored_name(*pumped, path_file_stem(input))));
+    auto committed = commit_file(*pumped, direction_, output);
+    if (!committed) {
+      return {input, places_.failed_row_path(output), false,
+              batch_message(committed.error(), direction_)};
+    }
+    {
+      std::lock_guard lock(mutex_);
+      outputs_.record(committed->identity);
+    }
+    flushes_.add(std::move(committed->folder), index);
+    return {input, output, true, success_message(direction_, pumped->type)};
+  }
+
+  std::string claim(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return outputs_.claim(path);
+  }
+
+  const Direction direction_;
+  const std::span<const std::string> inputs_;
+  const std::string_view password_;
+  const ContainerFormat format_;
+  const Key key_;
+  const OutputPlaces places_;
+  BatchReporter& reporter_;
+  const std::size_t workers_;
+  BatchSchedule schedule_;
+  std::vector<FileResult> rows_;  // one per input, each written by one thread
+  std::mutex mutex_;              // guards outputs_ and failure_
+  BatchOutputs outputs_;
+  std::exception_ptr failure_;
+  FolderFlushes flushes_;  // in turn only
+};
+
 }  // namespace
 
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter, ContainerFormat format) {
-  const Key key = normalize_key(password);
-  const FileCipher cipher{format, key, password, reporter.key_stage_sink()};
-  const OutputPlaces places(direction, output_dir);
-  StreamBuffers buffers;
-  BatchOutputs outputs;
-  FolderFlushes flushes;
-  BatchResult batch;
-  reporter.starting(input_paths);
-  std::uint64_t current = 0;
-  for (const std::string& input : input_paths) {
-    const std::string stem = path_file_stem(input);
-    std::optional<std::string> known = places.known_before_reading(input, stem);
-    reporter.processing(++current, input);
-    if (reporter.stopped()) {  // never started: its path as formed, nothing claimed
-      batch.add({input, places.failed_row_path(known.value_or("")), false,
-                 std::string(kCancelledMessage)});
-      continue;
-    }
-    std::optional<std::string> known_leaf;
-    if (known) {
-      known = outputs.claim(*known);
-      known_leaf = path_leaf(*known);
-    }
-
-    auto pumped = pump_file(direction, input, places.folder(input, stem),
-                            known_leaf ? &*known_leaf : nullptr, cipher, buffers, reporter.watch());
-    if (!pumped) {
-      batch.add({input, places.failed_row_path(known.value_or("")), false,
-                 batch_message(pumped.error(), direction)});
-      continue;
-    }
-    const std::string output =
-        known ? *known : outputs.claim(places.path(input, restored_name(*pumped, stem)));
-    auto committed = commit_file(*pumped, direction, output);
-    if (!committed) {
-      batch.add({input, places.failed_row_path(output), false,
-                 batch_message(committed.error(), direction)});
-      continue;
-    }
-    outputs.record(committed->identity);
-    flushes.add(std::move(committed->folder), batch.results.size());
-    batch.add({input, output, true, success_message(direction, pumped->type)});
-  }
-  for (const auto& [row, error] : flushes.flush()) {
-    batch.fail(row, places.failed_row_path(batch.results[row].output_path),
-               "写入文件失败: " + io_error_text(error));
-  }
-  reporter.complete();
-  return batch;
+                      BatchReporter& reporter, ContainerFormat format, std::size_t workers) {
+  // One worker per core by default, and no more than there are files.
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  workers = std::max<std::size_t>(1, std::min(workers, input_paths.size()));
+  RunningBatch batch(direction, input_paths, output_dir, password, reporter, format, workers);
+  return batch.run();
 }
 
 }  // namespace sealdrop

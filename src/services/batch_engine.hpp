@@ -2,6 +2,7 @@
 // headless runner and the command line all run.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,13 +25,17 @@ namespace sealdrop {
 // the stages of each strong container's key derivation, the byte counts and
 // "complete". A failing file is recorded and the batch goes
 // on: an encrypted row keeps its output path, a decrypted one has none. Once the
-// reporter's stop flag is set, the current input and every later one are
-// recorded as "已取消", each still with its event, and leave no file behind.
+// reporter's stop flag is set, each input still being read and every one not
+// started are recorded as "已取消", each still with its event, and leave no file
+// behind; an input already read to its end is finished as usual.
 // Each output is synced, renamed into place and its folder flushed before its
 // row reports a success.
+//
+// Up to `workers` files run side by side (0: one per core), as BatchSchedule
+// lets them; the events, rows and names are those of a run file by file.
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter,
-                      ContainerFormat format = ContainerFormat::compatible);
+                      BatchReporter& reporter, ContainerFormat format = ContainerFormat::compatible,
+                      std::size_t workers = 0);
 
 }  // namespace sealdrop

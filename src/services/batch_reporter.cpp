@@ -14,8 +14,8 @@ BatchEventNames batch_event_names(Direction direction) {
   return {};
 }
 
-BatchReporter::BatchReporter(Direction direction, EventSink* window,
-                             const std::atomic<bool>* stop, Ticker& ticker)
+BatchReporter::BatchReporter(Direction direction, EventSink* window, const std::atomic<bool>* stop,
+                             Ticker& ticker)
     : names_(batch_event_names(direction)), window_(window), stop_(stop), ticker_(ticker) {}
 
 void BatchReporter::starting(std::span<const std::string> input_paths) {
@@ -26,12 +26,11 @@ void BatchReporter::starting(std::span<const std::string> input_paths) {
 }
 
 void BatchReporter::processing(std::uint64_t current, std::string_view input_path) {
-  current_ = current;
   emit_processing(window_, names_.progress, current, total_, input_path);
 }
 
-void BatchReporter::key_stage(KeyStage stage) {
-  emit_key_stage(window_, names_.stage, current_, total_, stage);
+void BatchReporter::key_stage(std::uint64_t current, KeyStage stage) {
+  emit_key_stage(window_, names_.stage, current, total_, stage);
 }
 
 void BatchReporter::complete() {

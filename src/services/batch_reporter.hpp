@@ -42,13 +42,13 @@ class BatchReporter {
   void processing(std::uint64_t current, std::string_view input_path);
   // The last byte count, then "complete".
   void complete();
-  // Around the key derivation of the input announced last by processing().
-  void key_stage(KeyStage stage);
-  KeyStageSink key_stage_sink() {
-    return [this](KeyStage stage) { key_stage(stage); };
+  // Around the key derivation of the `current`-th input, after its processing().
+  void key_stage(std::uint64_t current, KeyStage stage);
+  KeyStageSink key_stage_sink(std::uint64_t current) {
+    return [this, current](KeyStage stage) { key_stage(current, stage); };
   }
 
-  // What the file jobs follow between chunks.
+  // What the file jobs follow between chunks. Safe to use from several threads.
   BatchWatch watch() { return BatchWatch{bytes_ ? &*bytes_ : nullptr, stop_}; }
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
@@ -58,7 +58,6 @@ class BatchReporter {
   const std::atomic<bool>* stop_;
   Ticker& ticker_;
   std::uint64_t total_ = 0;
-  std::uint64_t current_ = 0;
   std::optional<ByteProgress> bytes_;
 };
 

@@ -13,16 +13,31 @@ namespace sealdrop {
 // The message of every item a stopped batch did not finish.
 inline constexpr std::string_view kCancelledMessage = "已取消";
 
-// Both parts optional: a single-file job follows nothing.
+// Follows the reading of one file of a batch, on the thread that reads it.
+class FileReads {
+ public:
+  virtual void chunk_read(std::size_t size) = 0;
+
+ protected:
+  ~FileReads() = default;
+};
+
+// Every part optional: a single-file job follows nothing.
 struct BatchWatch {
   ByteProgress* bytes = nullptr;
   const std::atomic<bool>* stop = nullptr;
+  FileReads* file = nullptr;
 
   bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
-  // Called once per chunk read: counts it, and answers whether to go on.
+  // Called once per chunk read: counts it, and answers whether to go on. The
+  // file's follower hears of the chunk after it is counted (a file started on
+  // the strength of it counts after it) but before a count due is sent, which
+  // may keep this thread a while.
   bool chunk_read(std::size_t size) const {
-    if (bytes != nullptr) bytes->add(size);
+    ByteProgress::Due due = bytes != nullptr ? bytes->count(size) : ByteProgress::Due{};
+    if (file != nullptr) file->chunk_read(size);
+    if (bytes != nullptr) bytes->send(std::move(due));
     return !stopped();
   }
 };

@@ -7,7 +7,6 @@
 #include <thread>
 
 namespace sealdrop {
-namespace {
 
 std::uint64_t readable_size(const std::string& path) {
   if (path.find('\0') != std::string::npos) return 0;  // names no file: the open fails
@@ -16,6 +15,8 @@ std::uint64_t readable_size(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
 }
+
+namespace {
 
 class SteadyTicker final : public Ticker {
  public:
@@ -37,18 +38,55 @@ Ticker& steady_ticker() {
   return *ticker;
 }
 
-void ByteProgress::finish() {
-  if (done_ == sent_) return;  // the last event already carries the final count
-  ticker_.sleep_until(sent_at_ + kSpacing);
-  send(ticker_.now());
+ByteProgress::Due ByteProgress::due_now(Ticker::Clock::time_point now) {
+  sent_at_ = now;
+  return Due{std::unique_lock(sending_), done_};
 }
 
-void ByteProgress::send(Ticker::Clock::time_point now) {
-  sent_ = done_;
-  sent_at_ = now;
+void ByteProgress::start() {
+  Due due;
+  {
+    std::lock_guard lock(counting_);
+    due = due_now(ticker_.now());
+  }
+  send(std::move(due));
+}
+
+ByteProgress::Due ByteProgress::count(std::uint64_t bytes) {
+  std::lock_guard lock(counting_);
+  const std::uint64_t counted = bytes < total_ - done_ ? bytes : total_ - done_;
+  if (counted == 0) return {};
+  done_ += counted;
+  const auto now = ticker_.now();
+  if (now - sent_at_ < kSpacing) return {};
+  return due_now(now);
+}
+
+// Called once every file is done: nothing counts or sends meanwhile.
+void ByteProgress::finish() {
+  Ticker::Clock::time_point sent_at;
+  {
+    std::lock_guard counting(counting_);
+    std::lock_guard sending(sending_);
+    if (started_ && done_ == sent_) return;  // the last event already carries the final count
+    sent_at = sent_at_;
+  }
+  ticker_.sleep_until(sent_at + kSpacing);
+  Due due;
+  {
+    std::lock_guard lock(counting_);
+    due = due_now(ticker_.now());
+  }
+  send(std::move(due));
+}
+
+void ByteProgress::send(Due due) {
+  if (!due.turn.owns_lock()) return;
+  started_ = true;
+  sent_ = due.done;
   if (window_ == nullptr) return;
   try {
-    window_->emit(event_, Json{{"done_bytes", done_}, {"total_bytes", total_}});
+    window_->emit(event_, Json{{"done_bytes", due.done}, {"total_bytes", total_}});
   } catch (...) {
     // A lost count must not change the outcome of the batch.
   }

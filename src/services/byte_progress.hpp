@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@
 
 namespace sealdrop {
 
-// The sizes of the inputs as the batch starts: regular files the process may
-// read count their size; missing, unreadable and other paths count 0.
+// The size of an input as the batch starts: a regular file the process may
+// read counts its size; missing, unreadable and other paths count 0.
+std::uint64_t readable_size(const std::string& path);
 std::uint64_t total_input_bytes(std::span<const std::string> input_paths);
 
 // Where the events' spacing takes its time from; tests bring their own.
@@ -31,6 +33,10 @@ Ticker& steady_ticker();
 // chunk read, finish() just before "complete": the first event carries 0, the
 // last the final count, and no two are closer than kSpacing. finish() waits
 // out the rest of the spacing when the final count is not sent yet.
+//
+// The files of a batch count from threads of their own. A count found due goes
+// out from the thread that made it, in the order the counts were made; the
+// others go on counting meanwhile unless one of them is due too.
 class ByteProgress {
  public:
   static constexpr Ticker::Clock::duration kSpacing = std::chrono::milliseconds(100);
@@ -41,29 +47,41 @@ class ByteProgress {
   ByteProgress(const ByteProgress&) = delete;
   ByteProgress& operator=(const ByteProgress&) = delete;
 
-  void start() { send(ticker_.now()); }
+  // A count to send: holds the turn to send until it is sent.
+  struct Due {
+    std::unique_lock<std::mutex> turn;
+    std::uint64_t done = 0;
+  };
+
+  void start();
   // Bytes past the total (a file that grew while read) are not counted.
-  void add(std::uint64_t bytes) {
-    const std::uint64_t counted = bytes < total_ - done_ ? bytes : total_ - done_;
-    if (counted == 0) return;
-    done_ += counted;
-    const auto now = ticker_.now();
-    if (now - sent_at_ >= kSpacing) send(now);
-  }
+  void add(std::uint64_t bytes) { send(count(bytes)); }
+  // add() in two steps, for a caller with something to do between counting and sending.
+  Due count(std::uint64_t bytes);
+  void send(Due due);
   void finish();
 
-  std::uint64_t done() const { return done_; }
+  std::uint64_t done() const {
+    std::lock_guard lock(counting_);
+    return done_;
+  }
 
  private:
-  void send(Ticker::Clock::time_point now);
+  // With counting_ held: the count as it is now, with the turn to send it.
+  Due due_now(Ticker::Clock::time_point now);
 
   EventSink* window_;
   std::string_view event_;
   std::uint64_t total_;
-  std::uint64_t done_ = 0;
-  std::uint64_t sent_ = 0;  // done_ as the last event carried it
-  Ticker::Clock::time_point sent_at_{};
   Ticker& ticker_;
+
+  mutable std::mutex counting_;  // taken before sending_ when both are
+  std::uint64_t done_ = 0;
+  Ticker::Clock::time_point sent_at_{};  // when the last count was found due
+
+  std::mutex sending_;
+  bool started_ = false;
+  std::uint64_t sent_ = 0;  // done_ as the last event carried it
 };
 
 }  // namespace sealdrop

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "holding_window.hpp"
 #include "lib/command_router.hpp"
 #include "services/byte_progress.hpp"
 #include "services/file_io.hpp"
@@ -15,42 +16,6 @@ namespace sealdrop {
 namespace {
 
 using namespace test;
-
-// Blocks the emitting thread in the first event that the first of `holds`
-// accepts, then in the first later one that the second accepts, and so on,
-// each time until the test lets it go on.
-class HoldingWindow final : public RecordingWindow {
- public:
-  using Match = std::function<bool(std::string_view event, const Json& payload)>;
-  explicit HoldingWindow(std::vector<Match> holds) : holds_(std::move(holds)) {}
-
-  void emit(std::string_view event, const Json& payload) override {
-    RecordingWindow::emit(event, payload);
-    std::unique_lock lock(mutex_);
-    if (held_ == holds_.size() || !holds_[held_](event, payload)) return;
-    ++held_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return released_ == held_; });
-  }
-
-  // Waits until the batch is held in its n-th hold.
-  bool wait_until_held(std::size_t n) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_ >= n; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = held_;
-    changed_.notify_all();
-  }
-
- private:
-  std::vector<Match> holds_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t held_ = 0;
-  std::size_t released_ = 0;
-};
 
 // Holds a batch twice in its second input: at its "processing" event, long
 // enough for the byte count to be due again, then at the count its first
