@@ -147,35 +147,68 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
                                     const OutputTap& tap) {
   // This thread reads and runs the cipher; another writes, so that the cipher's
   // time and the disk's overlap. Whichever fails first in stream order decides.
+  // The output of the latest chunk waits until the next read tells whether it is
+  // the last: a stream that ends within its first chunk is written here, and
+  // the writer's thread is started only for a longer one.
   ChunkRing ring(buffers.output);
   ChunkWriter writer(ring, sink);
-  WriterThread writing(ring, writer);
-  // Lets the writer write what came before; its error comes first in stream order.
-  const auto after_writes = [&](std::optional<StepError> error) -> std::expected<void, StepError> {
-    writing.finish();
-    if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
+  std::optional<WriterThread> writing;
+  Bytes* pending = nullptr;  // from the ring, not yet handed to the writer
+
+  const auto hand_on = [&](bool last) {
+    if (!writing) writing.emplace(ring, writer);
+    ring.publish(last);
+    pending = nullptr;
+  };
+  // Writes what came before (`last`: all of it, the sink then settled) and ends
+  // with `error`, unless a write failed first.
+  const auto written_then = [&](bool last,
+                                std::optional<StepError> error) -> std::expected<void, StepError> {
+    if (!writing) {
+      if (pending != nullptr && !pending->empty()) {
+        if (auto written = sink.write(*pending); !written) {
+          return fail(Step::write, io_error_text(written.error()));
+        }
+      }
+      if (last) {
+        if (auto settled = sink.settle(); !settled) {
+          return fail(Step::write, io_error_text(settled.error()));
+        }
+      }
+    } else {
+      if (pending != nullptr) hand_on(last);
+      writing->finish();
+      if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
+    }
     if (error) return std::unexpected(std::move(*error));
     return {};
   };
+
   for (;;) {
     const auto read = source.read(buffers.input);
     if (!read) {
       // A signal asking the stream to stop interrupts a read that waits for input.
       if (read.error() == EINTR && !watch.stopped()) continue;
       if (read.error() == EINTR) return fail(Step::cancelled, std::string(kCancelledMessage));
-      return after_writes(StepError{Step::read, io_error_text(read.error())});
+      return written_then(false, StepError{Step::read, io_error_text(read.error())});
     }
     if (!watch.chunk_read(*read)) return fail(Step::cancelled, std::string(kCancelledMessage));
-    Bytes* output = ring.acquire();
-    if (output == nullptr) return after_writes(std::nullopt);  // the writer failed
-    output->clear();
+    if (*read != 0 && pending != nullptr) hand_on(false);
+    if (pending == nullptr) {
+      pending = ring.acquire();
+      if (pending == nullptr) return written_then(false, std::nullopt);  // the writer failed
+      pending->clear();
+    }
+    const std::size_t before = pending->size();
     const TransformResult transformed =
-        *read == 0 ? transform.finish(*output)
-                   : transform.update(ByteView(buffers.input).first(*read), *output);
-    if (!transformed) return after_writes(StepError{Step::cipher, transformed.error()});
-    if (tap && !output->empty()) tap(*output);
-    ring.publish(/*last=*/*read == 0);
-    if (*read == 0) return after_writes(std::nullopt);
+        *read == 0 ? transform.finish(*pending)
+                   : transform.update(ByteView(buffers.input).first(*read), *pending);
+    if (!transformed) {
+      pending->resize(before);  // what came before this call still goes out
+      return written_then(false, StepError{Step::cipher, transformed.error()});
+    }
+    if (tap && pending->size() > before) tap(ByteView(*pending).subspan(before));
+    if (*read == 0) return written_then(true, std::nullopt);
   }
 }
 

@@ -143,7 +143,8 @@ TEST(Pump, WritesTheWholeStreamInOrderForEverySizeAndReadPattern) {
       EXPECT_EQ(pumped.tapped, sink.written) << "the tap sees what is written, in order";
       EXPECT_TRUE(sink.settled);
       EXPECT_FALSE(sink.wrote_after_settling);
-      EXPECT_NE(sink.writer, std::this_thread::get_id()) << "written on a thread of its own";
+      // A stream longer than its first read is written on a thread of its own.
+      EXPECT_EQ(sink.writer != std::this_thread::get_id(), source.reads > 2);
     }
   }
 }
@@ -184,8 +185,9 @@ TEST(Pump, ASinkThatFailsEndsAtWriteWithItsErrorAndStopsReading) {
     }
     EXPECT_EQ(sink.writes, c.fail_at) << "nothing is written after a failed write";
     EXPECT_FALSE(sink.settled);
-    // The reader runs ahead by no more than the chunks waiting for the writer.
-    EXPECT_LE(source.reads, c.fail_at + StreamBuffers::kWriteQueue + 1);
+    // The reader runs ahead by no more than the chunks waiting for the writer,
+    // and the one whose output waits to learn whether it is the last.
+    EXPECT_LE(source.reads, c.fail_at + StreamBuffers::kWriteQueue + 2);
   }
 }
 
