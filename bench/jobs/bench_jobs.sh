@@ -5,7 +5,8 @@
 #   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files] [strong-files]
 #
 # On one file of size-MiB random bytes (1024 by default):
-#   dd bs=1M conv=fsync             copying the file to disk: the floor
+#   dd bs=1M conv=fsync             copying the file to disk: the disk's floor
+#   openssl enc -aes-256-cbc        the same cipher on one core, to /dev/null: the crypto floor
 #   openssl enc -aes-256-cbc; sync  the same cipher, file to file
 #   batch_encrypt_files             through sealdrop-ipc, then
 #   batch_decrypt_files             of its output, both for the compatible
@@ -64,6 +65,11 @@ dd if="$work/big.bin" of="$work/dd.out" bs=1M conv=fsync status=none
 dd_ms=$(($(now_ms) - start))
 rm -f "$work/dd.out"
 sync
+
+start=$(now_ms)
+openssl enc -aes-256-cbc -bufsize 1048576 -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" \
+  -out /dev/null
+floor_ms=$(($(now_ms) - start))
 
 start=$(now_ms)
 openssl enc -aes-256-cbc -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" -out "$work/openssl.enc"
@@ -165,6 +171,7 @@ cat <<REPORT
 
 == results ($size_mib MiB; page cache warm for every reader)
 dd bs=1M conv=fsync              $dd_ms ms
+openssl enc to /dev/null         $floor_ms ms   (crypto floor)
 openssl enc -aes-256-cbc + sync  $openssl_ms ms
 batch_encrypt_files              $encrypt_ms ms   $(ratio "$encrypt_ms" "$dd_ms")x dd   $(ratio "$encrypt_ms" "$openssl_ms")x openssl   peak $((encrypt_peak / 1024)) MiB
 batch_decrypt_files              $decrypt_ms ms   $(ratio "$decrypt_ms" "$dd_ms")x dd   $(ratio "$decrypt_ms" "$openssl_ms")x openssl   peak $((decrypt_peak / 1024)) MiB
@@ -177,7 +184,10 @@ strong wrong password            $strong_wrong_ms ms (runner start to answer: on
 $small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(awk -v t="$small_encrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
 $small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(awk -v t="$small_decrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
 $strong_files x 4 KiB strong encrypt   $strong_small_ms ms   $(awk -v t="$strong_small_ms" -v n="$strong_files" 'BEGIN { printf "%.1f", t / n }') ms per file (one key derivation each)   peak $((strong_small_peak / 1024)) MiB
-goals: each job <= 1.2x dd and < openssl; peak < 64 MiB; wrong password < 50 ms;
+encrypt / max(dd, crypto floor)  $(ratio "$encrypt_ms" "$((dd_ms > floor_ms ? dd_ms : floor_ms))")
+decrypt / dd                     $(ratio "$decrypt_ms" "$dd_ms")
+goals: encrypt <= 1.15x max(dd, crypto floor), decrypt <= 1.15x dd, each < openssl;
+       peak < 64 MiB; wrong password < 50 ms;
        the command line within noise of the runner
        strong jobs <= 1.1x compatible; peak of a derivation <= 256 MiB
 REPORT
