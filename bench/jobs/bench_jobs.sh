@@ -34,12 +34,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/enc" "$work/dec" "$work/small" "$work/small-enc" "$work/strong-enc" \
   "$work/strong-dec" "$work/strong-small-enc"
 
-password="a password of 16+ bytes, AES-256"
-key_hex=$(printf '%s' "${password:0:32}" | od -An -tx1 | tr -d ' \n')
-iv_hex=000102030405060708090a0b0c0d0e0f
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source "$root/bench/jobs/common.sh"
 
 # Runs one call through the runner; sets elapsed_ms and peak_kib, checks the answer.
 run_ipc() {
@@ -49,27 +44,15 @@ run_ipc() {
   end=$(now_ms)
   elapsed_ms=$((end - start))
   peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-  if ! tail -n 1 "$work/answer.jsonl" | grep -q -- "$expect"; then
-    echo "unexpected answer:" >&2
-    tail -n 1 "$work/answer.jsonl" | cut -c1-400 >&2
-    exit 1
-  fi
+  check_answer "$work/answer.jsonl" "$expect"
 }
 
 echo "== input: $size_mib MiB of random bytes in $work"
 head -c "$((size_mib << 20))" /dev/urandom >"$work/big.bin"
 sync
 
-start=$(now_ms)
-dd if="$work/big.bin" of="$work/dd.out" bs=1M conv=fsync status=none
-dd_ms=$(($(now_ms) - start))
-rm -f "$work/dd.out"
-sync
-
-start=$(now_ms)
-openssl enc -aes-256-cbc -bufsize 1048576 -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" \
-  -out /dev/null
-floor_ms=$(($(now_ms) - start))
+dd_ms=$(dd_floor_ms "$work/big.bin")
+floor_ms=$(crypto_floor_ms "$work/big.bin")
 
 start=$(now_ms)
 openssl enc -aes-256-cbc -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" -out "$work/openssl.enc"
@@ -181,9 +164,9 @@ wrong password on the container  $wrong_ms ms (call to answer, 5 runs)
 strong batch_encrypt_files       $strong_encrypt_ms ms   $(ratio "$strong_encrypt_ms" "$encrypt_ms")x compatible   peak $((strong_encrypt_peak / 1024)) MiB
 strong batch_decrypt_files       $strong_decrypt_ms ms   $(ratio "$strong_decrypt_ms" "$decrypt_ms")x compatible   peak $((strong_decrypt_peak / 1024)) MiB
 strong wrong password            $strong_wrong_ms ms (runner start to answer: one key derivation)
-$small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(awk -v t="$small_encrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
-$small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(awk -v t="$small_decrypt_ms" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
-$strong_files x 4 KiB strong encrypt   $strong_small_ms ms   $(awk -v t="$strong_small_ms" -v n="$strong_files" 'BEGIN { printf "%.1f", t / n }') ms per file (one key derivation each)   peak $((strong_small_peak / 1024)) MiB
+$small_files x 4 KiB encrypt          $small_encrypt_ms ms   $(per_file "$small_encrypt_ms" "$small_files") ms per file
+$small_files x 4 KiB decrypt          $small_decrypt_ms ms   $(per_file "$small_decrypt_ms" "$small_files") ms per file
+$strong_files x 4 KiB strong encrypt   $strong_small_ms ms   $(per_file "$strong_small_ms" "$strong_files" 1) ms per file (one key derivation each)   peak $((strong_small_peak / 1024)) MiB
 encrypt / max(dd, crypto floor)  $(ratio "$encrypt_ms" "$((dd_ms > floor_ms ? dd_ms : floor_ms))")
 decrypt / dd                     $(ratio "$decrypt_ms" "$dd_ms")
 goals: encrypt <= 1.15x max(dd, crypto floor), decrypt <= 1.15x dd, each < openssl;

@@ -27,13 +27,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-password="a password of 16+ bytes, AES-256"
-key_hex=$(printf '%s' "${password:0:32}" | od -An -tx1 | tr -d ' \n')
-iv_hex=000102030405060708090a0b0c0d0e0f
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Runs one call through the runner of build $1; prints its time in ms, checks the answer.
 timed_call() {
@@ -41,11 +35,7 @@ timed_call() {
   start=$(now_ms)
   "$build/tools/sealdrop-ipc" <<<"$request" >"$work/answer.jsonl"
   elapsed=$(($(now_ms) - start))
-  if ! tail -n 1 "$work/answer.jsonl" | grep -q -- "$expect"; then
-    echo "unexpected answer from $build:" >&2
-    tail -n 1 "$work/answer.jsonl" | cut -c1-400 >&2
-    exit 1
-  fi
+  check_answer "$work/answer.jsonl" "$expect" "$build"
   echo "$elapsed"
 }
 
@@ -80,15 +70,8 @@ run_build() {
 }
 
 for round in $(seq 1 "$runs"); do
-  start=$(now_ms)
-  dd if="$work/big.bin" of="$work/dd.out" bs=1M conv=fsync status=none
-  echo $(($(now_ms) - start)) >>"$work/dd"
-  rm -f "$work/dd.out"
-  sync
-  start=$(now_ms)
-  openssl enc -aes-256-cbc -bufsize 1048576 -K "$key_hex" -iv "$iv_hex" -in "$work/big.bin" \
-    -out /dev/null
-  echo $(($(now_ms) - start)) >>"$work/floor"
+  dd_floor_ms "$work/big.bin" >>"$work/dd"
+  crypto_floor_ms "$work/big.bin" >>"$work/floor"
   if ((round % 2)); then
     run_build before "$before"
     run_build after "$after"
@@ -119,8 +102,8 @@ for label in before after; do
 $label ($build)
   encrypt                    $enc ms   $(ratio "$enc" "$limit_ms")x max(dd, floor)
   decrypt                    $dec ms   $(ratio "$dec" "$dd_ms")x dd
-  $small_files x 4 KiB encrypt       $small_enc ms   $(awk -v t="$small_enc" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
-  $small_files x 4 KiB decrypt       $small_dec ms   $(awk -v t="$small_dec" -v n="$small_files" 'BEGIN { printf "%.3f", t / n }') ms per file
+  $small_files x 4 KiB encrypt       $small_enc ms   $(per_file "$small_enc" "$small_files") ms per file
+  $small_files x 4 KiB decrypt       $small_dec ms   $(per_file "$small_dec" "$small_files") ms per file
 REPORT
 done
 echo "goals: encrypt <= 1.15x max(dd, crypto floor), decrypt <= 1.15x dd"
