@@ -161,25 +161,21 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
     pending = nullptr;
   };
   // Writes what came before (`last`: all of it, the sink then settled) and ends
-  // with `error`, unless a write failed first.
+  // with `error`, unless a write failed first. Without a writer's thread, this
+  // thread does the writer's part.
   const auto written_then = [&](bool last,
                                 std::optional<StepError> error) -> std::expected<void, StepError> {
-    if (!writing) {
-      if (pending != nullptr && !pending->empty()) {
-        if (auto written = sink.write(*pending); !written) {
-          return fail(Step::write, io_error_text(written.error()));
-        }
-      }
-      if (last) {
-        if (auto settled = sink.settle(); !settled) {
-          return fail(Step::write, io_error_text(settled.error()));
-        }
-      }
-    } else {
-      if (pending != nullptr) hand_on(last);
-      writing->finish();
-      if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
+    if (pending != nullptr) {
+      ring.publish(last);
+      pending = nullptr;
     }
+    if (writing) {
+      writing->finish();
+    } else {
+      ring.close(/*drop_pending=*/false);
+      writer.run();
+    }
+    if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
     if (error) return std::unexpected(std::move(*error));
     return {};
   };
