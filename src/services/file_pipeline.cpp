@@ -16,7 +16,7 @@ namespace sealdrop {
 namespace {
 
 // The sniffing looks at no more than this many leading bytes.
-constexpr std::size_t kSniffLength = 256;
+constexpr std::size_t kSniffLength = kFileTypeWindow;
 
 std::unexpected<StepError> fail(Step step, std::string cause) {
   return std::unexpected(StepError{step, std::move(cause)});
@@ -90,10 +90,10 @@ std::expected<void, StepError> check_tail(InputFile& input, ByteView key) {
   return {};
 }
 
-// Keeps the leading bytes of the stream it taps, for the type sniffing.
+// Keeps the leading bytes of the stream it taps, for the type sniffing. It holds no
+// more than a small file's own bytes.
 class SniffTap {
  public:
-  SniffTap() { head_.reserve(kSniffLength); }
   void operator()(ByteView bytes) {
     const std::size_t wanted = std::min(kSniffLength - head_.size(), bytes.size());
     head_.insert(head_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(wanted));

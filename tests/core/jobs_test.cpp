@@ -156,6 +156,8 @@ TEST_F(Jobs, BatchNamesOutputs) {
   };
   const Bytes jpeg = jpeg_content((2 << 20) + 3);
   const Bytes text = bytes_of("plain ascii text\n");
+  // Its root element lies far past the first bytes, yet within the sniffing's window.
+  const Bytes drawing = bytes_of("<!--" + std::string(60 << 10, ' ') + "--><svg/>");
   const Case cases[] = {
       {Direction::encrypt, "README", bytes_of("README"), "README.enc", "加密成功"},
       {Direction::encrypt, ".profile", bytes_of(".profile"), ".profile.enc", "加密成功"},
@@ -164,6 +166,7 @@ TEST_F(Jobs, BatchNamesOutputs) {
       {Direction::decrypt, "cat.jpg.enc", jpeg, "cat.jpg.jpg", "解密成功 (jpg 文件)"},
       {Direction::decrypt, ".enc", jpeg, ".enc.jpg", "解密成功 (jpg 文件)"},
       {Direction::decrypt, "note.enc", text, "note.txt", "解密成功 (txt 文件)"},
+      {Direction::decrypt, "drawing.enc", drawing, "drawing.svg", "解密成功 (svg 文件)"},
       {Direction::decrypt, "empty.enc", {}, "empty.bin", "解密成功 (bin 文件)"},
   };
   for (const Case& c : cases) {
