@@ -35,6 +35,8 @@ packages=(
   python3-argon2 python3-cryptography
   # desktop integration tests: validators, the MIME database and gio to query it
   appstream shared-mime-info libglib2.0-bin x11-utils
+  # restored files' extensions are checked on files made by each format's own tools
+  ffmpeg p7zip-full sqlite3 xz-utils bzip2 zstd
   # the Debian package: lintian checks it; debootstrap makes the clean root it is installed into
   lintian debootstrap
   # the page's build
