@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Bytes expected at an offset; no bytes match anything.
+// Bytes expected at an offset; a magic of no bytes matches any input.
 struct Magic {
   std::size_t offset = 0;
   std::string_view bytes;
@@ -140,7 +140,7 @@ constexpr TypeRule kRules[] = {
     {"zst", {0, "\x28\xB5\x2F\xFD"}},
 };
 
-// Text is judged on this many leading bytes; what follows them is never looked at.
+// The text test judges this many leading bytes; what follows them does not count.
 constexpr std::size_t kTextProbe = 256;
 
 }  // namespace
