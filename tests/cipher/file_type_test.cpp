@@ -135,7 +135,7 @@ TEST(DetectFileType, SignaturesNotesAndEdges) {
 
 // ---------------------------------------------------------------- structured formats
 
-void put_le(Bytes& out, std::uint32_t value, int size) {
+void put_le(Bytes& out, std::uint64_t value, int size) {
   for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
