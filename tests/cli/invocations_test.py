@@ -46,7 +46,7 @@ class FileRuns(Scratch):
          ["fail photos: 打开文件失败: Is a directory (os error 21)"], {}),
         ("a name clash inside one batch gets a number",
          {"a/cat.jpg": JPEG, "b/cat.png": PNG}, ["encrypt", "-o", "out", "a/cat.jpg", "b/cat.png"], PASSWORD, 0,
-         ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> out/cat (1).enc"],
+         ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> 'out/cat (1).enc'"],
          {"out/cat.enc": JPEG, "out/cat (1).enc": PNG}),
         ("a wrong password writes nothing",
          {"x.enc": WRONG_KEY_CONTAINER}, ["decrypt", "-o", "out", "x.enc"], WRONG_PASSWORD, 1,
@@ -58,6 +58,12 @@ class FileRuns(Scratch):
          {"photos/a.jpg": JPEG, "-b.jpg": JPEG}, ["encrypt", "photos/a.jpg", "-o", "out", "--", "-b.jpg"],
          PASSWORD, 0, ["ok  photos/a.jpg -> out/a.enc", "ok  -b.jpg -> out/-b.enc"],
          {"out/a.enc": JPEG, "out/-b.enc": JPEG}),
+        ("names are quoted as ls quotes them: none forges a line or drives the terminal",
+         {"enc/\nfail taxes.enc": openssl_encrypt(PNG, PASSWORD), "enc/\x1b[2J.enc": openssl_encrypt(PNG, PASSWORD)},
+         ["decrypt", "-o", "out", "enc/\nfail taxes.enc", "enc/\x1b[2J.enc"], PASSWORD, 0,
+         ["ok  'enc/'$'\\n''fail taxes.enc' -> 'out/'$'\\n''fail taxes.png'",
+          "ok  'enc/'$'\\033''[2J.enc' -> 'out/'$'\\033''[2J.png'"],
+         {"out/\nfail taxes.png": PNG, "out/\x1b[2J.png": PNG}),
     ]
 
     def test_cases(self):
