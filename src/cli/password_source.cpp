@@ -151,7 +151,7 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
       !asked) {
     return std::unexpected(std::move(asked.error()));
   }
-  if (first.text().empty()) {
+  if (encrypting && first.text().empty()) {
     return std::unexpected(refused(std::string(empty_password_message(direction))));
   }
   if (encrypting) {
@@ -171,7 +171,9 @@ std::expected<Password, PasswordError> from_descriptor(int fd, std::string_view 
   if (auto read = read_line(fd, line.text(), where, stop); !read) {
     return std::unexpected(std::move(read.error()));
   }
-  if (line.text().empty()) {
+  // sealdrop never writes a container under the empty password, but reads one
+  // that another writer made.
+  if (direction == Direction::encrypt && line.text().empty()) {
     return std::unexpected(
         refused(std::string(where) + ": " + std::string(empty_password_message(direction))));
   }
