@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/shell_quote.hpp"
 #include "services/io_error.hpp"
 
 namespace sealdrop::cli {
@@ -186,7 +187,7 @@ std::expected<Password, PasswordError> read_password(const PasswordSource& sourc
                                                      Direction direction,
                                                      const std::atomic<bool>& stop) {
   if (const auto* file = std::get_if<PasswordFile>(&source)) {
-    const std::string where = "--password-file " + file->path;
+    const std::string where = "--password-file " + shell_quoted(file->path);
     const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(refused(where + ": " + io_error_text(errno)));
     return from_descriptor(fd.get(), where, direction, stop);

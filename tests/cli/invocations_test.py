@@ -253,6 +253,8 @@ class PasswordSources(Scratch):
             (["encrypt", "a.jpg", "--password-file", "nope.txt"],
              "--password-file nope.txt: No such file or directory (os error 2)"),
             (["encrypt", "a.jpg", "--password-fd", "9"], "--password-fd 9: Bad file descriptor (os error 9)"),
+            (["encrypt", "a.jpg", "--password-file", "no\x1b[2J\npe.txt"],
+             "--password-file 'no'$'\\033''[2J'$'\\n''pe.txt': No such file or directory (os error 2)"),
         ]
         for args, message in cases:
             with self.subTest(" ".join(args)):
