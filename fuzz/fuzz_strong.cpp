@@ -84,6 +84,9 @@ void check_container(ByteView container, std::uint32_t seed) {
   Bytes again;
   require(encryptor->update(whole->plaintext, again) && encryptor->finish(again),
           "the writer failed");
+  // A control character of a stored name comes back as "_": such a name is
+  // written again as another, so only a name without "_" gives the same bytes.
+  if (whole->name.find('_') != std::string::npos) return;
   require(again.size() == container.size() &&
               std::memcmp(again.data(), container.data(), again.size()) == 0,
           "re-encryption with the same salt and seed differs");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/shell_quote.hpp"
 #include "services/io_error.hpp"
 
 namespace sealdrop::cli {
@@ -151,7 +152,7 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
       !asked) {
     return std::unexpected(std::move(asked.error()));
   }
-  if (first.text().empty()) {
+  if (encrypting && first.text().empty()) {
     return std::unexpected(refused(std::string(empty_password_message(direction))));
   }
   if (encrypting) {
@@ -171,7 +172,9 @@ std::expected<Password, PasswordError> from_descriptor(int fd, std::string_view 
   if (auto read = read_line(fd, line.text(), where, stop); !read) {
     return std::unexpected(std::move(read.error()));
   }
-  if (line.text().empty()) {
+  // sealdrop never writes a container under the empty password, but reads one
+  // that another writer made.
+  if (direction == Direction::encrypt && line.text().empty()) {
     return std::unexpected(
         refused(std::string(where) + ": " + std::string(empty_password_message(direction))));
   }
@@ -184,7 +187,7 @@ std::expected<Password, PasswordError> read_password(const PasswordSource& sourc
                                                      Direction direction,
                                                      const std::atomic<bool>& stop) {
   if (const auto* file = std::get_if<PasswordFile>(&source)) {
-    const std::string where = "--password-file " + file->path;
+    const std::string where = "--password-file " + shell_quoted(file->path);
     const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(refused(where + ": " + io_error_text(errno)));
     return from_descriptor(fd.get(), where, direction, stop);

@@ -22,7 +22,8 @@ struct PasswordError {
 
 // The password from `source`. A file or descriptor gives its first line, without the
 // line end ("\n" or "\r\n"). The terminal (/dev/tty) is asked without echo, twice when
-// encrypting. An empty password is refused with the form's own words. `stop` is the
+// encrypting. An empty password is refused with the form's own words when encrypting, and
+// taken when decrypting (a container another writer made under it). `stop` is the
 // interrupt flag: once set, a prompt gives up and restores the terminal.
 std::expected<Password, PasswordError> read_password(const PasswordSource& source,
                                                      Direction direction,

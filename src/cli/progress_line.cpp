@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "cli/shell_quote.hpp"
+
 namespace sealdrop::cli {
 namespace {
 
@@ -41,16 +43,6 @@ std::size_t columns_of(char32_t point) {
       (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1F64F) ||
       (point >= 0x1F900 && point <= 0x1F9FF) || (point >= 0x20000 && point <= 0x3FFFD);
   return wide ? 2 : 1;
-}
-
-// Control characters in a file name would move the cursor: each is shown as "?".
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
-  }
-  return shown;
 }
 
 std::size_t stderr_columns() {
@@ -112,7 +104,8 @@ void ProgressLine::emit(std::string_view event, const Json& payload) {
     } else if (event == events_.progress) {
       current_ = payload.at("current").get<std::uint64_t>();
       total_ = payload.at("total").get<std::uint64_t>();
-      file_name_ = printable(payload.at("file_name").get<std::string>());
+      // Quoted as the report quotes it: a control character in it would move the cursor.
+      file_name_ = shell_quoted(payload.at("file_name").get<std::string>());
     } else {
       return;
     }

@@ -1,5 +1,7 @@
 #include "cli/report.hpp"
 
+#include "cli/shell_quote.hpp"
+
 namespace sealdrop::cli {
 
 int interrupted_status(int signal_number) {
@@ -9,8 +11,10 @@ int interrupted_status(int signal_number) {
 std::string result_lines(const BatchResult& batch) {
   std::string text;
   for (const FileResult& file : batch.results) {
-    text += file.success ? "ok  " + file.input_path + " -> " + file.output_path
-                         : "fail " + file.input_path + ": " + file.message;
+    // A name may hold a line break or a terminal's escape: quoted, it can forge neither.
+    const std::string input = shell_quoted(file.input_path);
+    text += file.success ? "ok  " + input + " -> " + shell_quoted(file.output_path)
+                         : "fail " + input + ": " + file.message;
     text += '\n';
   }
   return text;

@@ -1,5 +1,7 @@
 #include "services/file_pipeline.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include "services/stream_pump.hpp"
 #include "services/transform.hpp"
 #include "utils/file_type.hpp"
+#include "utils/stored_name.hpp"
 
 namespace sealdrop {
 namespace {
@@ -72,6 +75,31 @@ std::expected<mode_t, StepError> check_final_name(const OutputFolder& folder,
   }
   if ((*earlier)->write_error != 0) return fail_io(Step::write, (*earlier)->write_error);
   return (*earlier)->mode;
+}
+
+// The longest name, in bytes, the folder's file system takes; none when it does not say.
+std::optional<std::size_t> name_limit(const OutputFolder& folder) {
+  const long limit = ::fpathconf(folder.fd(), _PC_NAME_MAX);
+  if (limit <= 0) return std::nullopt;
+  return static_cast<std::size_t>(limit);
+}
+
+// A stored name comes from the container's writer, who may have had a longer
+// limit than this folder: it is fitted before the data is decrypted, so that
+// a long file is never decrypted only to be refused at its commit.
+std::string fitted_name(const OutputFolder& folder, std::string name) {
+  const auto limit = name_limit(folder);
+  if (!limit || name.size() <= *limit) return name;
+  return strong::shortened_name(name, *limit);
+}
+
+// The strong writer is told the size up front and refuses a file that grew or
+// shrank while it was read: the same fault the compatible path finds once the
+// file is read, told with the same message.
+StepError as_change_while_read(StepError error) {
+  if (error.step == Step::cipher && error.cause == strong::kErrSizeChanged)
+    return StepError{Step::read, std::string(kChangedWhileRead)};
+  return error;
 }
 
 // A container's length and last block tell a wrong password without reading the rest.
@@ -161,6 +189,9 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
   }
   auto staged = stage_output(folder);
   if (!staged) return std::unexpected(std::move(staged.error()));
+  if (made && !made->stored_name.empty()) {
+    made->stored_name = fitted_name(staged->folder(), std::move(made->stored_name));
+  }
   if (known_name != nullptr) {
     if (auto checked = check_final_name(staged->folder(), *known_name, nullptr); !checked) {
       return std::unexpected(std::move(checked.error()));
@@ -177,7 +208,7 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
   OutputTap tap;
   if (direction == Direction::decrypt) tap = std::ref(sniffed);
   if (auto pumped = pump(*source, made->transform, *staged, buffers, watch, tap); !pumped) {
-    return std::unexpected(std::move(pumped.error()));
+    return std::unexpected(as_change_while_read(std::move(pumped.error())));
   }
   if (auto unchanged = check_unchanged(*source); !unchanged) {
     return std::unexpected(std::move(unchanged.error()));

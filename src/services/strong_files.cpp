@@ -65,9 +65,6 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
   const auto read = source.read_at(0, head);
   if (!read) return std::unexpected(StepError{Step::read, io_error_text(read.error())});
   head.resize(*read);
-  const bool has_magic = head.size() >= strong::kMagic.size() &&
-                         std::equal(strong::kMagic.begin(), strong::kMagic.end(), head.begin());
-  if (!has_magic) return ContainerKind{};
 
   // The checks that need no key come first, so that a header refused by them
   // is never announced as a derivation.

@@ -40,7 +40,7 @@ class StrongChunkReader {
 };
 
 struct StrongOpened {
-  std::string name;  // the stored original name: one component, checked
+  std::string name;  // the stored original name: one component, checked, no control character
   StrongChunkReader reader;
 };
 
@@ -48,15 +48,17 @@ struct StrongOpened {
 struct ContainerKind {
   // A strong container whose header authenticated under the password.
   std::optional<StrongOpened> strong;
-  // Otherwise, when the file starts as a strong container does: the refusal to
-  // give should it not read as a compatible container either (it may be one
-  // whose random start matches by chance). Empty for a compatible container.
+  // Otherwise, when the file starts with the magic but not the version: the
+  // refusal to give should it not read as a compatible container either (it
+  // may be one whose random start matches by chance). Empty for a compatible
+  // container.
   std::string strong_refusal;
 };
 
 // Reads the file's head (without moving its read position) and, when it
 // starts as a strong container does, derives the key and authenticates the
-// header. A container that authenticated and is still refused fails here.
+// header. A file that starts with the magic and the version is a strong
+// container only: whatever refuses it fails here.
 std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
                                                             std::string_view password,
                                                             const KeyStageSink& stage);

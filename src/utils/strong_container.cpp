@@ -268,8 +268,7 @@ std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
   if (!layout) return std::unexpected(std::move(layout.error()));
   auto keys =
       derive_file_keys(password, layout->fields.kdf, layout->fields.salt, layout->fields.seed);
-  if (!keys)
-    return std::unexpected(ReadError{Verdict::kUnauthenticated, "解密失败: " + keys.error()});
+  if (!keys) return std::unexpected(ReadError{Verdict::kRejected, "解密失败: " + keys.error()});
   auto name = authenticate_header(head, *layout, *keys);
   if (!name) return std::unexpected(std::move(name.error()));
   return OpenedContainer{std::move(*name), layout->fields.plaintext_size, layout->header_size,

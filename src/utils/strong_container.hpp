@@ -5,10 +5,10 @@
 //
 // Reading takes two steps. open_strong_container() checks the header, runs the
 // key derivation (the slow part) and authenticates the header and the stored
-// name; it tells apart "not this format", "refused before anything
-// authenticated" (where the caller reads the file as a compatible container
-// first) and "refused". Its StrongDecryptor then reads the chunks and releases
-// each chunk's plaintext only once its tag has verified.
+// name; it tells apart "not this format", "the magic with another version"
+// (where the caller reads the file as a compatible container first) and
+// "refused". Its StrongDecryptor then reads the chunks and releases each
+// chunk's plaintext only once its tag has verified.
 #pragma once
 
 #include <array>
@@ -78,7 +78,7 @@ class StrongDecryptor {
 };
 
 struct OpenedContainer {
-  std::string name;  // the stored original name, checked
+  std::string name;  // the stored original name, checked, control characters as "_"
   std::uint64_t plaintext_size = 0;
   std::size_t header_size = 0;  // the chunks start here
   StrongDecryptor chunks;

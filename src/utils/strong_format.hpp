@@ -56,7 +56,9 @@ inline constexpr std::string_view kErrTrailing = "解密失败: 文件末尾有�
 inline constexpr std::string_view kErrUnstorableName =
     "原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)";
 inline constexpr std::string_view kErrBadParams = "密钥派生参数无效";
-inline constexpr std::string_view kErrSizeChanged = "文件在加密过程中大小发生了变化";
+// The plaintext did not add up to the size declared: the file changed while it
+// was read. The file jobs tell it as the read failure it is ("读取文件失败: ").
+inline constexpr std::string_view kErrSizeChanged = "文件在处理过程中被修改";
 inline constexpr std::string_view kErrTooLarge = "文件过大";
 
 }  // namespace sealdrop::strong

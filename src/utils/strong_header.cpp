@@ -70,12 +70,22 @@ std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
   return out;
 }
 
-std::unexpected<ReadError> unauthenticated(std::string_view message) {
-  return std::unexpected(ReadError{Verdict::kUnauthenticated, std::string(message)});
-}
-
 std::unexpected<ReadError> rejected(std::string_view message) {
   return std::unexpected(ReadError{Verdict::kRejected, std::string(message)});
+}
+
+// The magic, then the version; a file shorter than the two only has to begin
+// as they do (no compatible container is that short).
+bool starts_with_signature(ByteView head) {
+  const std::size_t seen = std::min(head.size(), kMagic.size() + 1);
+  if (seen == 0) return false;
+  const std::size_t magic_seen = std::min(seen, kMagic.size());
+  if (!std::equal(kMagic.begin(), kMagic.begin() + magic_seen, head.begin())) return false;
+  return seen <= kMagic.size() || head[kOffVersion] == kVersion;
+}
+
+bool starts_with_magic(ByteView head) {
+  return head.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), head.begin());
 }
 
 }  // namespace
@@ -127,18 +137,22 @@ Bytes seal_header(const HeaderFields& fields, const FileKeys& keys) {
 }
 
 std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const KdfParams& ceiling) {
-  if (head.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), head.begin()))
+  // A compatible container is at least 32 bytes and may start with the magic
+  // by chance, but not also with the version: that chance is given up.
+  if (!starts_with_signature(head)) {
+    if (starts_with_magic(head))
+      return std::unexpected(ReadError{Verdict::kUnauthenticated, std::string(kErrHeader)});
     return std::unexpected(ReadError{Verdict::kNotThisFormat, {}});
-  if (head.size() < kFixedHeaderSize) return unauthenticated(kErrTruncated);
-  if (head[kOffVersion] != kVersion) return unauthenticated(kErrHeader);
+  }
+  if (head.size() < kFixedHeaderSize) return rejected(kErrTruncated);
 
   HeaderLayout layout;
   HeaderFields& fields = layout.fields;
   fields.kdf.memory_kib = static_cast<std::uint32_t>(get_be(head, kOffMemory, 4));
   fields.kdf.passes = static_cast<std::uint32_t>(get_be(head, kOffPasses, 4));
   fields.kdf.lanes = static_cast<std::uint32_t>(get_be(head, kOffLanes, 4));
-  if (kdf_above(fields.kdf, ceiling)) return unauthenticated(kErrParams);
-  if (!kdf_within_limits(fields.kdf)) return unauthenticated(kErrHeader);
+  if (kdf_above(fields.kdf, ceiling)) return rejected(kErrParams);
+  if (!kdf_within_limits(fields.kdf)) return rejected(kErrHeader);
 
   std::copy_n(head.begin() + kOffSalt, kSaltSize, fields.salt.begin());
   std::copy_n(head.begin() + kOffSeed, kSeedSize, fields.seed.begin());
@@ -147,11 +161,11 @@ std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const K
   const std::size_t pad = head[kOffPadSize];
   if (fields.plaintext_size > kMaxPlaintextSize || layout.name_size > kMaxNameSize ||
       pad != pad_size(layout.name_size, fields.plaintext_size))
-    return unauthenticated(kErrHeader);
+    return rejected(kErrHeader);
 
   layout.header_size = header_size(layout.name_size, fields.plaintext_size);
-  if (head.size() < layout.header_size) return unauthenticated(kErrTruncated);
-  if (pad == 1 && head[kFixedHeaderSize] != 0) return unauthenticated(kErrHeader);
+  if (head.size() < layout.header_size) return rejected(kErrTruncated);
+  if (pad == 1 && head[kFixedHeaderSize] != 0) return rejected(kErrHeader);
   return layout;
 }
 
@@ -160,7 +174,7 @@ std::expected<std::string, ReadError> authenticate_header(ByteView head, const H
   const std::size_t mac_at = layout.header_size - kMacSize;
   const auto expected = hmac_sha256(keys.header_mac, head.first(mac_at));
   if (CRYPTO_memcmp(expected.data(), head.data() + mac_at, kMacSize) != 0)
-    return unauthenticated(kErrHeader);
+    return rejected(kErrHeader);
 
   // Authenticated from here on: whatever is wrong now, the writer put there.
   const std::size_t name_at = mac_at - kTagSize - layout.name_size;
@@ -169,8 +183,8 @@ std::expected<std::string, ReadError> authenticate_header(ByteView head, const H
       Gcm(keys.name, Gcm::Direction::kOpen)
           .open(kNameNonce, head.subspan(name_at, layout.name_size),
                 head.data() + mac_at - kTagSize, reinterpret_cast<std::uint8_t*>(name.data()));
-  if (!opened || !is_storable_name(name)) return rejected(kErrCorrupt);
-  return name;
+  if (!opened || !is_restorable_name(name)) return rejected(kErrCorrupt);
+  return without_control_characters(name);
 }
 
 }  // namespace sealdrop::strong

@@ -24,9 +24,10 @@ struct HeaderFields {
 // How far a reader got with a container.
 enum class Verdict {
   kNotThisFormat,    // no magic: a compatible container
-  kUnauthenticated,  // the magic, but refused before the header authenticated: a compatible
-                     // container can start with the magic by chance, so read it as one first
-  kRejected,         // a strong container, refused
+  kUnauthenticated,  // the magic with another version: a compatible container can start
+                     // with the magic by chance, so read it as one first
+  kRejected,         // the magic and the version (or a start of them): a strong container,
+                     // refused
 };
 
 struct ReadError {
@@ -36,8 +37,8 @@ struct ReadError {
 
 // The sizes every container's layout follows from.
 std::uint64_t chunk_count(std::uint64_t plaintext_size);
-// 0 or 1 zero bytes, so that the container's length is odd: a compatible
-// container's is a multiple of 16, so no strong container reads as one.
+// 0 or 1 zero bytes, so that a whole container's length is odd. Part of the
+// layout; no reader relies on it to tell the containers apart.
 std::size_t pad_size(std::size_t name_size, std::uint64_t plaintext_size);
 std::size_t header_size(std::size_t name_size, std::uint64_t plaintext_size);
 std::uint64_t container_size(std::size_t name_size, std::uint64_t plaintext_size);
@@ -54,10 +55,13 @@ struct HeaderLayout {
 };
 
 // The checks that need no key, in their order. `head` holds the container's
-// first bytes: all of it, or at least kMaxHeaderSize.
+// first bytes: all of it, or at least kMaxHeaderSize. A file that starts with
+// the magic and the version, or is shorter than them and a start of them, is
+// a strong container and nothing else.
 std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const KdfParams& ceiling);
 
-// The checks under the key: the MAC, then the name. Returns the stored name.
+// The checks under the key: the MAC, then the name. Returns the name to
+// restore: the stored one, each control character replaced by "_".
 std::expected<std::string, ReadError> authenticate_header(ByteView head, const HeaderLayout& layout,
                                                           const FileKeys& keys);
 

@@ -6,12 +6,26 @@ sealdrop-ipc for the same batch, usage errors, password sources and the exit sta
 import json
 import os
 import subprocess
+from pathlib import Path
 
 from cli_support import (CLI, IPC, NO_TERMINAL, PASSWORD, PNG, VERSION, WRONG_KEY_CONTAINER,
                          WRONG_PASSWORD, Scratch, cli, key_of, main, openssl_encrypt)
 
 JPEG = b"\xff\xd8\xff\xe0" + os.urandom(5000)
 OTHER = os.urandom(100_000)
+
+
+def strong_vector(title_start: str) -> bytes:
+    """The container of a known-answer vector of the strong container."""
+    vectors = Path(__file__).resolve().parent.parent / "strong" / "vectors.txt"
+    blocks = vectors.read_text(encoding="utf-8").split("\n\n")
+    block = next(b for b in blocks if b.startswith("# " + title_start))
+    return bytes.fromhex(next(line for line in block.splitlines() if line.startswith("Container = "))[12:])
+
+
+# Written under the empty password: a compatible container, and a strong one kept as "photo.jpg".
+EMPTY_PASSWORD_COMPATIBLE = openssl_encrypt(PNG, "")
+EMPTY_PASSWORD_STRONG = strong_vector("the empty password")
 
 
 def openssl_decrypt(container: bytes, password: str) -> bytes:
@@ -46,7 +60,7 @@ class FileRuns(Scratch):
          ["fail photos: 打开文件失败: Is a directory (os error 21)"], {}),
         ("a name clash inside one batch gets a number",
          {"a/cat.jpg": JPEG, "b/cat.png": PNG}, ["encrypt", "-o", "out", "a/cat.jpg", "b/cat.png"], PASSWORD, 0,
-         ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> out/cat (1).enc"],
+         ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> 'out/cat (1).enc'"],
          {"out/cat.enc": JPEG, "out/cat (1).enc": PNG}),
         ("a wrong password writes nothing",
          {"x.enc": WRONG_KEY_CONTAINER}, ["decrypt", "-o", "out", "x.enc"], WRONG_PASSWORD, 1,
@@ -58,6 +72,16 @@ class FileRuns(Scratch):
          {"photos/a.jpg": JPEG, "-b.jpg": JPEG}, ["encrypt", "photos/a.jpg", "-o", "out", "--", "-b.jpg"],
          PASSWORD, 0, ["ok  photos/a.jpg -> out/a.enc", "ok  -b.jpg -> out/-b.enc"],
          {"out/a.enc": JPEG, "out/-b.enc": JPEG}),
+        ("names are quoted as ls quotes them: none forges a line or drives the terminal",
+         {"enc/\nfail taxes.enc": openssl_encrypt(PNG, PASSWORD), "enc/\x1b[2J.enc": openssl_encrypt(PNG, PASSWORD)},
+         ["decrypt", "-o", "out", "enc/\nfail taxes.enc", "enc/\x1b[2J.enc"], PASSWORD, 0,
+         ["ok  'enc/'$'\\n''fail taxes.enc' -> 'out/'$'\\n''fail taxes.png'",
+          "ok  'enc/'$'\\033''[2J.enc' -> 'out/'$'\\033''[2J.png'"],
+         {"out/\nfail taxes.png": PNG, "out/\x1b[2J.png": PNG}),
+        ("decrypting takes the empty password",
+         {"a.enc": EMPTY_PASSWORD_COMPATIBLE, "b.enc": EMPTY_PASSWORD_STRONG}, ["decrypt", "-o", "out", "a.enc", "b.enc"],
+         "", 0, ["ok  a.enc -> out/a.png", "ok  b.enc -> out/photo.jpg"],
+         {"out/a.png": PNG, "out/photo.jpg": b"fifteen bytes!!"}),
     ]
 
     def test_cases(self):
@@ -224,11 +248,13 @@ class PasswordSources(Scratch):
         self.write("blank-line.txt", b"\nsecond line\n")
         cases = [
             (["encrypt", "a.jpg", "--password-file", "empty.txt"], "--password-file empty.txt: 请设置加密密码"),
-            (["decrypt", "a.enc", "--password-file", "blank-line.txt"],
-             "--password-file blank-line.txt: 请输入解密密码"),
+            (["encrypt", "a.jpg", "--password-file", "blank-line.txt"],
+             "--password-file blank-line.txt: 请设置加密密码"),
             (["encrypt", "a.jpg", "--password-file", "nope.txt"],
              "--password-file nope.txt: No such file or directory (os error 2)"),
             (["encrypt", "a.jpg", "--password-fd", "9"], "--password-fd 9: Bad file descriptor (os error 9)"),
+            (["encrypt", "a.jpg", "--password-file", "no\x1b[2J\npe.txt"],
+             "--password-file 'no'$'\\033''[2J'$'\\n''pe.txt': No such file or directory (os error 2)"),
         ]
         for args, message in cases:
             with self.subTest(" ".join(args)):

@@ -93,7 +93,7 @@ class StreamFailures(Scratch):
             ("a missing input", f'"{CLI}" encrypt -o - nope.jpg --password-file pw.txt',
              0, "fail nope.jpg: 打开文件失败: No such file or directory (os error 2)", 1),
             ("a folder", f'"{CLI}" encrypt -o - "a folder" --password-file pw.txt',
-             0, "fail a folder: 打开文件失败: Is a directory (os error 21)", 1),
+             0, "fail 'a folder': 打开文件失败: Is a directory (os error 21)", 1),
         ]
         for name, script, out_size, line, status in cases:
             with self.subTest(name):

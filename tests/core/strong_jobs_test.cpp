@@ -2,7 +2,12 @@
 // both formats, restored names, damaged containers, and the compatible
 // container beside it.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -287,19 +292,153 @@ TEST_F(StrongJobs, DamagedContainersGiveTheirTextAndLeaveNoOutput) {
   EXPECT_EQ(read_file(out("clip.mp4")), fixture_plaintext());
 }
 
+// A strong container (name "clip.mp4") whose header, cut after the bytes
+// returned, reads as a compatible container under the same password: the
+// padding of its last block passes by chance. Found by trying salts.
+std::pair<Bytes, std::size_t> header_a_compatible_reading_takes_when_cut() {
+  const Bytes plaintext = pattern(1000);
+  const Key key = normalize_key(kPassword);
+  std::array<std::uint8_t, st::kSaltSize> salt{};
+  std::array<std::uint8_t, st::kSeedSize> seed{};
+  for (std::uint32_t attempt = 0; attempt < 100000; ++attempt) {
+    std::memcpy(salt.data(), &attempt, sizeof attempt);
+    auto encryptor = st::StrongEncryptor::with_salt_and_seed(
+        kPassword, "clip.mp4", plaintext.size(), kCheapKdf, salt, seed);
+    Bytes container;
+    if (!encryptor || !encryptor->update(plaintext, container) || !encryptor->finish(container))
+      break;
+    const std::size_t header = st::header_size(8, plaintext.size());
+    for (std::size_t cut = 2 * kBlockSize; cut < header; cut += kBlockSize)
+      if (decrypt_data(ByteView(container).first(cut), key)) return {container, cut};
+  }
+  ADD_FAILURE() << "no salt gave a header that reads as a compatible container";
+  return {};
+}
+
+TEST_F(StrongJobs, AContainerCutAnywhereIsIncompleteAndNeverGarbage) {
+  const auto [lucky, lucky_cut] = header_a_compatible_reading_takes_when_cut();
+  ASSERT_FALSE(lucky.empty());
+  struct Cut {
+    const Bytes* container;
+    std::size_t size;
+  };
+  std::vector<Cut> cuts;
+  const std::size_t header = fixture_header();
+  for (std::size_t size = 1; size < header; ++size) cuts.push_back({&fixture(), size});
+  // Past the header: the chunks start, one is cut, only its tag is missing.
+  for (const std::size_t size : {header, header + 1, chunk_at(1) + 7, fixture().size() - 1})
+    cuts.push_back({&fixture(), size});
+  cuts.push_back({&lucky, lucky_cut});
+
+  // All at once: each row answers for its own file.
+  std::vector<std::string> inputs;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    inputs.push_back(in("cut" + std::to_string(i) + ".enc"));
+    write_file(inputs.back(), ByteView(*cuts[i].container).first(cuts[i].size));
+  }
+  const BatchResult batch = decrypt(inputs);
+  EXPECT_EQ(batch.fail_count, cuts.size());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    SCOPED_TRACE("cut after " + std::to_string(cuts[i].size) + " bytes" +
+                 (cuts[i].container == &lucky ? ", a compatible reading takes it" : ""));
+    EXPECT_EQ(batch.results[i].message, "解密失败: 文件不完整");
+    EXPECT_EQ(batch.results[i].output_path, "");
+  }
+  EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------- stored names
+
+TEST_F(StrongJobs, AStoredNameTooLongForTheFolderIsShortenedBeforeDecrypting) {
+  std::string han;  // 86 Chinese characters: 258 bytes, more than ext4 takes
+  for (int i = 0; i < 86; ++i) han += "档";
+  const struct {
+    std::string stored;
+    std::string restored;
+  } cases[] = {
+      {han, han.substr(0, 255)},
+      {han + ".txt", han.substr(0, 249) + ".txt"},
+  };
+  ASSERT_EQ(::pathconf(out_dir().c_str(), _PC_NAME_MAX), 255) << "a test for a 255-byte limit";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.restored);
+    const Bytes content = pattern(3 * st::kChunkSize);
+    write_file(in("long.enc"), strong_container(content, c.stored));
+    const BatchResult batch = decrypt({in("long.enc")});
+    ASSERT_EQ(batch.success_count, 1u) << batch.results[0].message;
+    EXPECT_EQ(batch.results[0].output_path, out(c.restored));
+    EXPECT_EQ(read_file(out(c.restored)), content);
+    EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{c.restored});
+    fs::remove(out(c.restored));
+  }
+}
+
+TEST_F(StrongJobs, ControlCharactersOfAStoredNameAreRestoredAsUnderscores) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\nfail taxes.enc: 解密失败", "_fail taxes.enc: 解密失败"},
+      {"\x1b[2J.txt", "_[2J.txt"},
+      {"c1\xc2\x9b[31m\x7f.txt", "c1_[31m_.txt"},  // CSI as C1, then DEL
+  };
+  for (const auto& [stored, restored] : cases) {
+    SCOPED_TRACE(restored);
+    write_file(in("named.enc"), with_stored_name(stored));
+    const BatchResult batch = decrypt({in("named.enc")});
+    ASSERT_EQ(batch.success_count, 1u) << batch.results[0].message;
+    EXPECT_EQ(batch.results[0].output_path, out(restored));
+    EXPECT_EQ(read_file(out(restored)), bytes_of("evil"));
+    EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{restored});
+    fs::remove(out(restored));
+  }
+}
+
+// ---------------------------------------------------------------- a file that changes
+
+// Changes the input once its key has been derived, before a byte of it is read.
+class ChangesTheInput final : public EventSink {
+ public:
+  ChangesTheInput(std::string path, std::function<void(const std::string&)> change)
+      : path_(std::move(path)), change_(std::move(change)) {}
+  void emit(std::string_view event, const Json& payload) override {
+    if (event.ends_with("-stage") && payload.value("stage", "") == "data") change_(path_);
+  }
+
+ private:
+  std::string path_;
+  std::function<void(const std::string&)> change_;
+};
+
+TEST_F(StrongJobs, AFileThatChangesWhileReadIsToldAsTheCompatiblePathTellsIt) {
+  const std::pair<std::string, std::function<void(const std::string&)>> changes[] = {
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+      {"shrunk", [](const std::string& path) { fs::resize_file(path, 1000); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    write_file(in("moving.bin"), pattern(2 * st::kChunkSize));
+    ChangesTheInput sink(in("moving.bin"), change);
+    BatchReporter reporter(Direction::encrypt, &sink);
+    const std::vector<std::string> inputs{in("moving.bin")};
+    const BatchResult batch = run_batch(Direction::encrypt, inputs, out_dir(), kPassword, reporter,
+                                        ContainerFormat::strong);
+    EXPECT_EQ(batch.results[0].message, "读取文件失败: 文件在处理过程中被修改");
+    EXPECT_FALSE(batch.results[0].success);
+    EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{});
+  }
+}
+
 // ---------------------------------------------------------------- the compatible container
 
-TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicStillDecrypts) {
+TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicAndAnotherVersionStillDecrypts) {
   const Key key = normalize_key("compatible");
-  // An IV that is the magic and the version; and then a whole well-formed strong
-  // header (cheap parameters, another password), so that only its MAC tells.
-  Bytes iv(st::kMagic.begin(), st::kMagic.end());
-  iv.push_back(st::kVersion);
-  iv.resize(kIvSize, 0x5a);
-  const Bytes other = strong_container(pattern(40), "n.txt", "another password");
-  const Bytes whole_header(other.begin(), other.begin() + 11 * kBlockSize);
-
-  for (const Bytes& prefix : {iv, whole_header}) {
+  // IVs that are the magic and a version byte that is not the strong one.
+  std::vector<Bytes> ivs;
+  for (const int version : {0, 1, 3}) {
+    Bytes iv(st::kMagic.begin(), st::kMagic.end());
+    iv.push_back(static_cast<std::uint8_t>(version));
+    iv.resize(kIvSize, 0x5a);
+    ivs.push_back(iv);
+  }
+  for (const Bytes& prefix : ivs) {
     const auto [container, plaintext] =
         compatible_starting_with(prefix, key, bytes_of(" and some text after it"));
     ASSERT_TRUE(starts_with_magic(container));
@@ -313,6 +452,16 @@ TEST_F(StrongJobs, ACompatibleContainerThatStartsWithTheMagicStillDecrypts) {
     fs::remove_all(out_dir());
     fs::create_directory(out_dir());
   }
+  // With the strong version after the magic, the file is a strong container
+  // only: one chance in 2^72 of a compatible container is given up. Here a
+  // whole well-formed strong header (another password) starts it.
+  const Bytes other = strong_container(pattern(40), "n.txt", "another password");
+  const Bytes whole_header(other.begin(), other.begin() + 11 * kBlockSize);
+  const auto [given_up, unused] = compatible_starting_with(whole_header, key, bytes_of("text"));
+  write_file(in("given_up.enc"), given_up);
+  const BatchResult batch = decrypt({in("given_up.enc")}, "compatible");
+  EXPECT_EQ(batch.results[0].message, "解密失败: 密码错误或文件头已损坏");
+  EXPECT_EQ(list_dir(out_dir()), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------- single files and refusals
@@ -333,7 +482,8 @@ TEST_F(StrongJobs, SingleFilesUseThePathGivenAndTheStoredName) {
 }
 
 TEST_F(StrongJobs, AnInputWhoseNameCannotBeKeptIsRefusedBeforeAnyWork) {
-  const std::string names[] = {"bad\xff.jpg", "back\\slash.jpg"};
+  const std::string names[] = {"bad\xff.jpg",    "back\\slash.jpg", "line\nbreak.jpg",
+                               "esc\x1b[2J.jpg", "c1\xc2\x85.jpg",  "del\x7f.jpg"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     write_file(in(name), jpeg_content());

@@ -2,6 +2,7 @@
 docs/container-v2.md alone: a writer and a reader over whole byte strings."""
 
 import hmac
+import re
 import struct
 from hashlib import sha256
 
@@ -30,10 +31,13 @@ class NotThisFormat(Exception):
 
 
 class ReadFailure(Exception):
-    def __init__(self, message, unauthenticated):
+    """may_be_compatible: the magic with another version; the file may still be a
+    compatible container whose IV starts with the magic by chance."""
+
+    def __init__(self, message, may_be_compatible=False):
         super().__init__(message)
         self.message = message
-        self.unauthenticated = unauthenticated
+        self.may_be_compatible = may_be_compatible
 
 
 def keys(password, memory, passes, lanes, salt, seed):
@@ -78,41 +82,46 @@ def valid_name(name):
     return True
 
 
+def restored_name(name):
+    """The name to restore: each control character (C0, DEL, C1) as "_"."""
+    return re.sub("[\x00-\x1f\x7f-\x9f]", "_", name.decode("utf-8")).encode("utf-8")
+
+
 def open_container(data, password, ceiling=CEILING):
-    """(name, plaintext); raises NotThisFormat or ReadFailure, following the reading table."""
-    if len(data) < 8 or data[:8] != MAGIC:
+    """(name to restore, plaintext); raises NotThisFormat or ReadFailure, following
+    the reading table and "Telling the two containers apart"."""
+    signature = MAGIC + bytes([VERSION])
+    if not data or data[:len(signature)] != signature[:len(data)]:
+        if data[:8] == MAGIC:
+            raise ReadFailure(ERR_HEADER, may_be_compatible=True)
         raise NotThisFormat()
 
-    def unauth(message):
-        return ReadFailure(message, True)
-
     if len(data) < FIXED:
-        raise unauth(ERR_TRUNCATED)
-    if data[8] != VERSION:
-        raise unauth(ERR_HEADER)
+        raise ReadFailure(ERR_TRUNCATED)
     memory, passes, lanes = struct.unpack(">III", data[9:21])
     if memory > ceiling[0] or passes > ceiling[1] or lanes > ceiling[2]:
-        raise unauth(ERR_PARAMS)
+        raise ReadFailure(ERR_PARAMS)
     if passes < 1 or lanes < 1 or memory < 8 * lanes:
-        raise unauth(ERR_HEADER)
+        raise ReadFailure(ERR_HEADER)
     salt, seed = data[21:37], data[37:69]
     n, name_len, pad = struct.unpack(">QHB", data[69:80])
     if n > 1 << 56 or name_len > 1024 or pad != (1 if (name_len + n) % 2 == 0 else 0):
-        raise unauth(ERR_HEADER)
+        raise ReadFailure(ERR_HEADER)
     h = 128 + pad + name_len
     if len(data) < h:
-        raise unauth(ERR_TRUNCATED)
+        raise ReadFailure(ERR_TRUNCATED)
     if pad and data[80] != 0:
-        raise unauth(ERR_HEADER)
+        raise ReadFailure(ERR_HEADER)
     header_key, name_key, payload_key = keys(password, memory, passes, lanes, salt, seed)
     if not hmac.compare_digest(hmac.new(header_key, data[:h - 32], sha256).digest(), data[h - 32:h]):
-        raise unauth(ERR_HEADER)
+        raise ReadFailure(ERR_HEADER)
     try:
         name = AESGCM(name_key).decrypt(bytes(12), data[80 + pad:h - 32], None)
     except InvalidTag:
-        raise ReadFailure(ERR_CORRUPT, False)
+        raise ReadFailure(ERR_CORRUPT)
     if not valid_name(name):
-        raise ReadFailure(ERR_CORRUPT, False)
+        raise ReadFailure(ERR_CORRUPT)
+    name = restored_name(name)
 
     k = chunk_count(n)
     aead = AESGCM(payload_key)
@@ -120,12 +129,12 @@ def open_container(data, password, ceiling=CEILING):
     for i in range(k):
         size = (CHUNK if i < k - 1 else n - CHUNK * (k - 1)) + TAG
         if len(data) - at < size:
-            raise ReadFailure(ERR_TRUNCATED, False)
+            raise ReadFailure(ERR_TRUNCATED)
         try:
             out.append(aead.decrypt(nonce(i, i == k - 1), data[at:at + size], None))
         except InvalidTag:
-            raise ReadFailure(ERR_CORRUPT, False)
+            raise ReadFailure(ERR_CORRUPT)
         at += size
     if at != len(data):
-        raise ReadFailure(ERR_TRAILING, False)
+        raise ReadFailure(ERR_TRAILING)
     return name, b"".join(out)

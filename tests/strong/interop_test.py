@@ -85,7 +85,7 @@ class Interop(unittest.TestCase):
             with open(self.path("out"), "rb") as f:
                 self.assertEqual(f.read(), plaintext, (size, name))
 
-    def test_python_writes_the_known_answer_vectors(self):
+    def test_python_writes_and_reads_the_known_answer_vectors(self):
         for v in load_vectors(VECTORS):
             plaintext = pattern(int(v["PlaintextPattern"])) if "PlaintextPattern" in v else bytes.fromhex(v["Plaintext"])
             params = (int(v["Memory"]), int(v["Passes"]), int(v["Lanes"]))
@@ -98,6 +98,19 @@ class Interop(unittest.TestCase):
                 self.assertEqual(container.hex(), v["Container"])
             else:
                 self.assertEqual(hashlib.sha256(container).hexdigest(), v["ContainerSHA256"])
+            # The reader gets the vector's own bytes (for the long ones, the same bytes by their digest).
+            listed = bytes.fromhex(v["Container"]) if "Container" in v else container
+            self.assertEqual(v2.open_container(listed, bytes.fromhex(v["Password"])),
+                             (bytes.fromhex(v["Name"]), plaintext))
+
+    def test_both_restore_control_characters_as_underscores(self):
+        for stored, restored in [(b"\nfail taxes.enc", b"_fail taxes.enc"), (b"\x1b[2J\x7f.txt", b"_[2J_.txt"),
+                                 (b"c1 \xc2\x85.txt", b"c1 _.txt"), (b"\xc2\xa0.txt", b"\xc2\xa0.txt")]:
+            container = v2.seal(b"pw", stored, b"data", *SMALL, os.urandom(16), os.urandom(32))
+            self.assertEqual(v2.open_container(container, b"pw"), (restored, b"data"), stored)
+            run = self.tool_decrypt(container, "pw")
+            self.assertEqual(run.returncode, 0, run.stderr.decode())
+            self.assertEqual(run.stdout, restored + b"\n")
 
     def test_both_refuse_damage_with_the_same_text(self):
         plaintext = pattern(2 * v2.CHUNK + 10)
@@ -110,6 +123,11 @@ class Interop(unittest.TestCase):
             "trailing": good + b"\0",
             "ceiling": good[:9] + (2**21).to_bytes(4, "big") + good[13:],
             "bad name": v2.seal(b"pw", b"../x", b"", *SMALL, os.urandom(16), os.urandom(32)),
+            "another version": good[:8] + b"\x03" + good[9:],
+            "cut inside the magic": good[:3],
+            "cut after the version": good[:9],
+            "cut inside the fixed fields": good[:64],
+            "cut before the MAC's end": good[:h - 1],
         }
         for what, container in damaged.items():
             with self.assertRaises(v2.ReadFailure, msg=what) as caught:
@@ -117,7 +135,7 @@ class Interop(unittest.TestCase):
             run = self.tool_decrypt(container, "pw")
             self.assertNotEqual(run.returncode, 0, what)
             self.assertEqual(run.stderr.decode().strip(), caught.exception.message, what)
-            self.assertEqual(run.returncode == 4, caught.exception.unauthenticated, what)
+            self.assertEqual(run.returncode == 4, caught.exception.may_be_compatible, what)
 
 
 if __name__ == "__main__":

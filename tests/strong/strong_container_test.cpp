@@ -67,28 +67,28 @@ void PrintTo(const Tampering& t, std::ostream* os) {
 std::vector<Tampering> tamperings() {
   const std::size_t last = chunk_at(2);
   const std::size_t end = fixture().size();
-  const auto unauth = Verdict::kUnauthenticated;
+  // The magic and the version make a strong container: every refusal after them is final.
   const auto rejected = Verdict::kRejected;
   return {
       {"magic", flip(0), Verdict::kNotThisFormat, ""},
-      {"version", flip(8), unauth, kErrHeader},
-      {"memory_low_bit", flip(12, 1), unauth, kErrHeader},
-      {"memory_above_ceiling", flip(9, 7), unauth, kErrParams},
-      {"passes_above_ceiling", flip(16, 3), unauth, kErrParams},
-      {"passes_zero", flip(16, 0), unauth, kErrHeader},
-      {"lanes", flip(20, 1), unauth, kErrHeader},
-      {"lanes_above_ceiling", flip(17, 7), unauth, kErrParams},
-      {"salt", flip(21 + 5), unauth, kErrHeader},
-      {"seed", flip(37 + 31), unauth, kErrHeader},
-      {"plaintext_size_parity", flip(76, 0), unauth, kErrHeader},
-      {"plaintext_size", flip(76, 1), unauth, kErrHeader},
-      {"plaintext_size_huge", flip(69, 7), unauth, kErrHeader},
-      {"name_size", flip(78, 1), unauth, kErrHeader},
-      {"pad_size", flip(79, 1), unauth, kErrHeader},
-      {"name", flip(fixture_header() - 32 - 16 - 3), unauth, kErrHeader},
-      {"name_tag", flip(fixture_header() - 32 - 1), unauth, kErrHeader},
-      {"mac", flip(fixture_header() - 1, 7), unauth, kErrHeader},
-      {"wrong_password", [](Bytes&) {}, unauth, kErrHeader, 0, "correct horse 电"},
+      {"version", flip(8), Verdict::kUnauthenticated, kErrHeader},
+      {"memory_low_bit", flip(12, 1), rejected, kErrHeader},
+      {"memory_above_ceiling", flip(9, 7), rejected, kErrParams},
+      {"passes_above_ceiling", flip(16, 3), rejected, kErrParams},
+      {"passes_zero", flip(16, 0), rejected, kErrHeader},
+      {"lanes", flip(20, 1), rejected, kErrHeader},
+      {"lanes_above_ceiling", flip(17, 7), rejected, kErrParams},
+      {"salt", flip(21 + 5), rejected, kErrHeader},
+      {"seed", flip(37 + 31), rejected, kErrHeader},
+      {"plaintext_size_parity", flip(76, 0), rejected, kErrHeader},
+      {"plaintext_size", flip(76, 1), rejected, kErrHeader},
+      {"plaintext_size_huge", flip(69, 7), rejected, kErrHeader},
+      {"name_size", flip(78, 1), rejected, kErrHeader},
+      {"pad_size", flip(79, 1), rejected, kErrHeader},
+      {"name", flip(fixture_header() - 32 - 16 - 3), rejected, kErrHeader},
+      {"name_tag", flip(fixture_header() - 32 - 1), rejected, kErrHeader},
+      {"mac", flip(fixture_header() - 1, 7), rejected, kErrHeader},
+      {"wrong_password", [](Bytes&) {}, rejected, kErrHeader, 0, "correct horse 电"},
       {"first_chunk", flip(chunk_at(0) + 10), rejected, kErrCorrupt, 0},
       {"middle_chunk", flip(chunk_at(1) + 40000, 3), rejected, kErrCorrupt, 1},
       {"last_chunk", flip(last + 99), rejected, kErrCorrupt, 2},
@@ -104,8 +104,11 @@ std::vector<Tampering> tamperings() {
       {"cut_inside_middle_chunk", cut_to(chunk_at(1) + 500), rejected, kErrTruncated, 1},
       {"cut_inside_last_tag", cut_to(end - 1), rejected, kErrTruncated, 2},
       {"header_only", cut_to(fixture_header()), rejected, kErrTruncated, 0},
-      {"cut_inside_header", cut_to(fixture_header() - 1), unauth, kErrTruncated},
-      {"cut_inside_fixed_fields", cut_to(40), unauth, kErrTruncated},
+      {"cut_inside_header", cut_to(fixture_header() - 1), rejected, kErrTruncated},
+      {"cut_inside_fixed_fields", cut_to(40), rejected, kErrTruncated},
+      {"cut_inside_magic", cut_to(5), rejected, kErrTruncated},
+      {"cut_after_magic", cut_to(8), rejected, kErrTruncated},
+      {"cut_after_version", cut_to(9), rejected, kErrTruncated},
       {"byte_appended", [](Bytes& c) { c.push_back(0); }, rejected, kErrTrailing, 3},
       {"chunk_appended",
        [](Bytes& c) {
@@ -167,7 +170,7 @@ TEST(StrongReader, AFailureIsFinal) {
 TEST(StrongReader, RefusesParametersAboveTheCallersCeiling) {
   auto opened = decrypt_strong(fixture(), kPassword, KdfParams{16, 1, 1});
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().verdict, Verdict::kUnauthenticated);
+  EXPECT_EQ(opened.error().verdict, Verdict::kRejected);
   EXPECT_EQ(opened.error().message, kErrParams);
 }
 
@@ -206,6 +209,35 @@ TEST(StrongNames, StoredNamesThatLeaveTheFolderOrAreNotTextAreRefusedAsDamaged) 
   }
 }
 
+TEST(StrongNames, ControlCharactersAreNeverStoredAndComeBackAsUnderscores) {
+  const struct {
+    std::string stored;
+    std::string restored;
+  } cases[] = {
+      {"\nfail taxes.enc: 解密失败", "_fail taxes.enc: 解密失败"},
+      {"\x1b[2Jclear.txt", "_[2Jclear.txt"},
+      {"tab\there\r.txt", "tab_here_.txt"},
+      {"\x01\x1f", "__"},
+      {"del\x7f.txt", "del_.txt"},
+      {"c1 \xc2\x80 \xc2\x85 \xc2\x9f.txt", "c1 _ _ _.txt"},       // U+0080, U+0085, U+009F
+      {"\xc2\xa0nbsp \xc2\xbf.txt", "\xc2\xa0nbsp \xc2\xbf.txt"},  // U+00A0, U+00BF: not controls
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_hex(from_text(c.stored)));
+    auto opened = decrypt_strong(with_stored_name(c.stored), kPassword);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->name, c.restored);
+
+    auto written = encrypt_strong({}, kPassword, c.stored, kTestKdf);
+    if (c.stored == c.restored) {
+      EXPECT_TRUE(written);
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), kErrUnstorableName);
+    }
+  }
+}
+
 TEST(StrongNames, OrdinaryNamesComeBackExactly) {
   for (const std::string& name :
        std::vector<std::string>{"...", ".hidden", "报告 (1).txt", "emoji \xf0\x9f\x93\xb7.jpg",
@@ -220,44 +252,50 @@ TEST(StrongNames, OrdinaryNamesComeBackExactly) {
 
 // ---------------------------------------------------------------- the compatible container
 
-TEST(StrongFallback, ACompatibleContainerThatStartsWithTheMagicIsReadAsOne) {
+TEST(StrongFallback, OnlyAnotherVersionAfterTheMagicLeavesTheFileToTheCompatibleReader) {
   const Key key = normalize_key("compatible");
   std::mt19937_64 rng(7);
-  // An IV that is the magic and the version, then random bytes; and a
-  // whole well-formed strong header, so that only the MAC can tell.
-  Bytes iv_only(kMagic.begin(), kMagic.end());
-  iv_only.push_back(kVersion);
-  const Bytes rest = sealdrop::test::random_bytes(rng, 7 + 3 * kBlockSize);
-  iv_only.insert(iv_only.end(), rest.begin(), rest.end());
-  const Bytes strong = seal_fixed(pattern(40), "another password", "n.txt");
-  const Bytes whole_header(strong.begin(), strong.begin() + 11 * kBlockSize);
+  // IVs that start with the magic, then a version byte, then random bytes.
+  const auto compatible_with_version = [&](std::uint8_t version) {
+    Bytes iv(kMagic.begin(), kMagic.end());
+    iv.push_back(version);
+    const Bytes rest = sealdrop::test::random_bytes(rng, 7);
+    iv.insert(iv.end(), rest.begin(), rest.end());
+    return sealdrop::test::compatible_starting_with(iv, key);
+  };
 
-  for (const Bytes& prefix : {iv_only, whole_header}) {
-    const auto [container, plaintext] = sealdrop::test::compatible_starting_with(prefix, key);
-    ASSERT_TRUE(std::equal(prefix.begin(), prefix.end(), container.begin()));
+  for (const std::uint8_t other : {std::uint8_t{1}, std::uint8_t{3}, std::uint8_t{0xff}}) {
+    const auto [container, plaintext] = compatible_with_version(other);
     auto strong_reading = decrypt_strong(container, "compatible");
     ASSERT_FALSE(strong_reading);
     EXPECT_EQ(strong_reading.error().verdict, Verdict::kUnauthenticated);
+    EXPECT_EQ(strong_reading.error().message, kErrHeader);
     auto compatible_reading = decrypt_data(container, key);
     ASSERT_TRUE(compatible_reading) << compatible_reading.error();
     EXPECT_EQ(*compatible_reading, plaintext);
   }
-  // The well-formed header reached the MAC and failed there.
-  const auto [crafted, unused] = sealdrop::test::compatible_starting_with(whole_header, key);
-  EXPECT_EQ(decrypt_strong(crafted, "compatible").error().message, kErrHeader);
+  // With the version too, the 2^-72 chance of a compatible container is given
+  // up: the file is a strong container, and refused as one.
+  const auto [container, unused] = compatible_with_version(kVersion);
+  auto strong_reading = decrypt_strong(container, "compatible");
+  ASSERT_FALSE(strong_reading);
+  EXPECT_EQ(strong_reading.error().verdict, Verdict::kRejected);
 }
 
-TEST(StrongFallback, AStrongContainerUnderAWrongPasswordNeverReadsAsCompatible) {
-  // Every strong container's length is odd, so the compatible reading stops
-  // at the length, before any padding could pass by chance.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
-                                 std::size_t{17}, kChunkSize - 1, kChunkSize, kChunkSize + 1}) {
-    for (const std::string name : {"a", "ab", "abc", "abcd"}) {
-      const Bytes container = seal_fixed(pattern(size), kPassword, name);
-      ASSERT_EQ(container.size(), container_size(name.size(), size));
-      EXPECT_EQ(container.size() % 2, 1u) << size << " bytes, name " << name;
-      for (const std::string_view wrong : {"wrong", "a wrong password, 16 bytes or more"})
-        EXPECT_EQ(decrypt_data(container, normalize_key(wrong)).error(), kErrInvalidLength);
+TEST(StrongFallback, AStrongContainerWholeOrCutIsNeverLeftToTheCompatibleReader) {
+  // Cut anywhere, with the right password or a wrong one, the reader refuses
+  // it as its own: a cut length can be a multiple of 16, and a compatible
+  // reading of it could pass by chance.
+  const Bytes container = seal_fixed(pattern(100), kPassword, "abc");
+  for (const std::string_view password : {kPassword, std::string_view("wrong")}) {
+    for (std::size_t size = 1; size <= container.size(); ++size) {
+      auto opened = decrypt_strong(ByteView(container).first(size), password);
+      if (opened) {
+        EXPECT_EQ(size, container.size());
+        EXPECT_EQ(password, kPassword);
+        continue;
+      }
+      EXPECT_EQ(opened.error().verdict, Verdict::kRejected) << size << " bytes";
     }
   }
 }
