@@ -300,12 +300,13 @@ class PasswordSources(Scratch):
         self.assertEqual(run.returncode, 0, run.stdout)
         self.assertEqual(openssl_decrypt((self.dir / "a.enc").read_bytes(), "pass word"), JPEG)
 
-        # From a pipe on descriptor 3, the last line without a line end.
+        # From a pipe on descriptor 3, the last line without a line end; restored over the
+        # original, which only --force may replace without a terminal.
         read_end, write_end = os.pipe()
         os.write(write_end, b"pass word")
         os.close(write_end)
         try:
-            run = subprocess.run(["bash", "-c", f'exec "{CLI}" decrypt a.enc -o . --password-fd 3 3<&{read_end}'],
+            run = subprocess.run(["bash", "-c", f'exec "{CLI}" decrypt a.enc -o . --force --password-fd 3 3<&{read_end}'],
                                  cwd=self.dir, capture_output=True, timeout=60, pass_fds=(read_end,),
                                  **NO_TERMINAL)
         finally:
