@@ -1,5 +1,9 @@
 #include "services/batch_engine.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -20,6 +24,12 @@
 
 namespace sealdrop {
 namespace {
+
+bool readable_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+}
 
 std::string success_message(Direction direction, std::string_view type) {
   if (direction == Direction::encrypt) return "加密成功";
@@ -170,6 +180,10 @@ class RunningBatch {
       const std::string claimed = claim(*known);
       if (conflicts_.policy == ConflictPolicy::replace || !path_exists(claimed)) {
         known_leaf = path_leaf(claimed);
+      } else if (auto row = settled_unread(index, claimed)) {
+        schedule_.reading_ended(index);
+        rows_[index] = std::move(*row);
+        return;
       }
     }
     const FileCipher cipher{format_, key_, password_, reporter_.key_stage_sink(index + 1)};
@@ -181,6 +195,22 @@ class RunningBatch {
     schedule_.reading_ended(index);
     schedule_.wait_for_turn(index);
     rows_[index] = finish_in_turn(index, known, pumped);
+  }
+
+  // The row of a file that a name taken before the batch skips or fails
+  // without reading it. Only in the file's turn, so that no output of the
+  // batch can still come to stand at `claimed`; a file too large to run
+  // beside others always starts in its turn.
+  std::optional<FileResult> settled_unread(std::size_t index, const std::string& claimed) {
+    const bool unasked =
+        conflicts_.policy == ConflictPolicy::skip || conflicts_.policy == ConflictPolicy::refuse;
+    // An input that cannot be read fails at its opening, as it would elsewhere.
+    if (!unasked || !schedule_.in_turn(index) || !readable_regular_file(inputs_[index])) {
+      return std::nullopt;
+    }
+    auto placed = place(inputs_[index], claim(claimed), false);
+    if (auto* row = std::get_if<FileResult>(&placed)) return std::move(*row);
+    return std::nullopt;
   }
 
   FileResult finish_in_turn(std::size_t index, const std::optional<std::string>& known,

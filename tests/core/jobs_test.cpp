@@ -303,6 +303,45 @@ TEST_F(Jobs, OutputsNeverReplaceTheBatchsOwnInputs) {
   }
 }
 
+// Under "skip", or with no one to ask, a file whose name was taken before the
+// batch is settled in its turn before a byte of it is read.
+TEST_F(Jobs, ATakenNameSettlesALargeFileUnread) {
+  const Bytes big = jpeg_content(3 << 20);
+  write_file(in("big.txt"), big);
+  write_file(in("small.txt"), bytes_of("small"));
+  const std::vector<std::string> inputs{in("big.txt"), in("small.txt")};
+  struct Case {
+    ConflictPolicy policy;
+    std::string message;
+    bool skipped;
+  };
+  const Case cases[] = {{ConflictPolicy::skip, "已跳过: 文件已存在", true},
+                        {ConflictPolicy::refuse, "写入文件失败: 文件已存在", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    write_file(out("big.enc"), bytes_of("earlier"));
+    RecordingWindow window;
+    BatchReporter reporter(Direction::encrypt, &window);
+    const BatchResult result = run_batch(Direction::encrypt, inputs, out_dir(), "pw", reporter,
+                                         ContainerFormat::compatible, 0, {c.policy});
+    EXPECT_FALSE(result.results[0].success);
+    EXPECT_EQ(result.results[0].skipped, c.skipped);
+    EXPECT_EQ(result.results[0].message, c.message);
+    EXPECT_EQ(result.results[0].output_path, out("big.enc"));
+    EXPECT_TRUE(result.results[1].success) << result.results[1].message;
+    EXPECT_EQ(read_file(out("big.enc")), bytes_of("earlier"));
+    EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"big.enc", "small.enc"}));
+    Json last_count;
+    for (const Event& event : window.events()) {
+      if (event.name == "encrypt-bytes") last_count = event.payload;
+    }
+    EXPECT_EQ(last_count["done_bytes"], 5) << "the large file was read";
+    EXPECT_EQ(last_count["total_bytes"], big.size() + 5);
+  }
+}
+
 TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {
   write_file(in("a.txt"), bytes_of("a"));
   write_file(out("b.enc"), bytes_of("old"));
