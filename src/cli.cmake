@@ -9,6 +9,7 @@ add_library(sealdrop_cli STATIC
   cli/interrupt.cpp
   cli/report.cpp
   cli/shell_quote.cpp
+  cli/conflict_prompt.cpp
   cli/jobs.cpp
 )
 target_include_directories(sealdrop_cli PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -13,8 +13,9 @@ std::string result_lines(const BatchResult& batch) {
   for (const FileResult& file : batch.results) {
     // A name may hold a line break or a terminal's escape: quoted, it can forge neither.
     const std::string input = shell_quoted(file.input_path);
-    text += file.success ? "ok  " + input + " -> " + shell_quoted(file.output_path)
-                         : "fail " + input + ": " + file.message;
+    text += file.success   ? "ok  " + input + " -> " + shell_quoted(file.output_path)
+            : file.skipped ? "skip " + input + ": " + file.message
+                           : "fail " + input + ": " + file.message;
     text += '\n';
   }
   return text;

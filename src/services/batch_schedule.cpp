@@ -85,6 +85,11 @@ void BatchSchedule::wait_for_turn(std::size_t index) {
   changed_.wait(lock, [&] { return turn_ >= index; });
 }
 
+bool BatchSchedule::in_turn(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  return turn_ >= index;
+}
+
 void BatchSchedule::finished(std::size_t index) {
   {
     std::lock_guard lock(mutex_);

@@ -50,6 +50,9 @@ class BatchSchedule {
   void reading_ended(std::size_t index);
   // A worker: waits until every file before `index` has finished.
   void wait_for_turn(std::size_t index);
+  // A worker: whether every file before `index` has finished (a file larger
+  // than kSideBySideBelow starts only then).
+  bool in_turn(std::size_t index);
   // A worker: file `index` has finished; the worker is free.
   void finished(std::size_t index);
 

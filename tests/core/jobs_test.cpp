@@ -182,7 +182,7 @@ TEST_F(Jobs, BatchNamesOutputs) {
 }
 
 // Two inputs that would give one name: the batch's own outputs are never
-// replaced, earlier files of the name are.
+// replaced; earlier files of the name are, under the default policy.
 TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
   struct Case {
     Direction direction;
@@ -260,15 +260,89 @@ TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
   }
 }
 
+// An output never replaces an input of its batch, read or not, in either
+// direction: it takes the next free number. The earlier file stays as it was.
+TEST_F(Jobs, OutputsNeverReplaceTheBatchsOwnInputs) {
+  struct Case {
+    Direction direction;
+    std::vector<std::pair<std::string, Bytes>> inputs;  // name in "in", plaintext
+    std::vector<std::string> outputs;                   // in "in"
+  };
+  const Bytes big = jpeg_content((3 << 20) + 5);
+  const Case cases[] = {
+      // data.* as a shell expands it, with an older backup among the inputs.
+      {Direction::encrypt,
+       {{"data.csv", bytes_of("a,b\n")}, {"data.db", big}, {"data.enc", bytes_of("old backup")}},
+       {"data (1).enc", "data (2).enc", "data (3).enc"}},
+      {Direction::encrypt,
+       {{"a.txt", bytes_of("a")}, {"big.txt", big}, {"a.enc", bytes_of("old a")}},
+       {"a (1).enc", "big.enc", "a (2).enc"}},
+      {Direction::encrypt, {{"cat.jpg.enc", big}}, {"cat.jpg (1).enc"}},
+      {Direction::decrypt,
+       {{"x.enc", bytes_of("text of x\n")},
+        {"x.txt", bytes_of("text in a container named x.txt\n")}},
+       {"x (1).txt", "x (2).txt"}},
+      {Direction::decrypt, {{"note.txt", bytes_of("its own name\n")}}, {"note (1).txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    fs::remove_all(in_dir());
+    fs::create_directory(in_dir());
+    std::vector<std::string> inputs;
+    std::vector<Bytes> contents;
+    for (const auto& [name, plaintext] : c.inputs) {
+      inputs.push_back(in(name));
+      contents.push_back(input_for(c.direction, plaintext));
+      write_file(inputs.back(), contents.back());
+    }
+    const BatchResult result = batch(c.direction, inputs, in_dir());
+    ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(result.results[i].output_path, in(c.outputs[i]));
+      EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i])), c.inputs[i].second) << i;
+      EXPECT_EQ(read_file(inputs[i]), contents[i]) << "input " << i << " was replaced";
+    }
+    EXPECT_EQ(list_dir(in_dir()).size(), 2 * inputs.size());
+  }
+}
 
-TEST_F(Jobs, InputThatNamesItsOwnOutputIsReplacedByItsContainer) {
-  const Bytes content = jpeg_content(3 << 20);
-  write_file(in("cat.jpg.enc"), content);
-  const BatchResult batch = encrypt({in("cat.jpg.enc")}, in_dir());
-  ASSERT_EQ(batch.success_count, 1u) << batch.results[0].message;
-  EXPECT_EQ(batch.results[0].output_path, in("cat.jpg.enc"));
-  EXPECT_EQ(opened(in("cat.jpg.enc"), "pw"), content);
-  EXPECT_EQ(list_dir(in_dir()), std::vector<std::string>{"cat.jpg.enc"});
+// Under "skip", or with no one to ask, a file whose name was taken before the
+// batch is settled in its turn before a byte of it is read.
+TEST_F(Jobs, ATakenNameSettlesALargeFileUnread) {
+  const Bytes big = jpeg_content(3 << 20);
+  write_file(in("big.txt"), big);
+  write_file(in("small.txt"), bytes_of("small"));
+  const std::vector<std::string> inputs{in("big.txt"), in("small.txt")};
+  struct Case {
+    ConflictPolicy policy;
+    std::string message;
+    bool skipped;
+  };
+  const Case cases[] = {{ConflictPolicy::skip, "已跳过: 文件已存在", true},
+                        {ConflictPolicy::refuse, "写入文件失败: 文件已存在", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    write_file(out("big.enc"), bytes_of("earlier"));
+    RecordingWindow window;
+    BatchReporter reporter(Direction::encrypt, &window);
+    const BatchResult result = run_batch(Direction::encrypt, inputs, out_dir(), "pw", reporter,
+                                         ContainerFormat::compatible, 0, {c.policy});
+    EXPECT_FALSE(result.results[0].success);
+    EXPECT_EQ(result.results[0].skipped, c.skipped);
+    EXPECT_EQ(result.results[0].message, c.message);
+    EXPECT_EQ(result.results[0].output_path, out("big.enc"));
+    EXPECT_TRUE(result.results[1].success) << result.results[1].message;
+    EXPECT_EQ(read_file(out("big.enc")), bytes_of("earlier"));
+    EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"big.enc", "small.enc"}));
+    Json last_count;
+    for (const Event& event : window.events()) {
+      if (event.name == "encrypt-bytes") last_count = event.payload;
+    }
+    EXPECT_EQ(last_count["done_bytes"], 5) << "the large file was read";
+    EXPECT_EQ(last_count["total_bytes"], big.size() + 5);
+  }
 }
 
 TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {
