@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "cli/shell_quote.hpp"
+
 namespace sealdrop::cli {
 namespace {
 
@@ -77,7 +79,8 @@ std::optional<ConflictAnswer> TerminalQuestion::resolve(const std::string& path,
   std::optional<ConflictAnswer> answer;
   std::string line;
   for (;;) {
-    write_all(tty_, path + " 已存在，替换吗？[y/N/a=全部替换/k=保留两者] ");
+    // The name came from a file name: quoted, it cannot drive the terminal.
+    write_all(tty_, shell_quoted(path) + " 已存在，替换吗？[y/N/a=全部替换/k=保留两者] ");
     const LineEnd end = read_line(tty_, line, watch);
     if (end == LineEnd::stopped) {
       write_all(tty_, "\n");

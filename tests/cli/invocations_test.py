@@ -117,8 +117,8 @@ class ExistingFiles(Scratch):
         cases = [
             ([], 1, ["fail a.jpg: 写入文件失败: 文件已存在"], b"the earlier backup", None),
             (["--force"], 0, ["ok  a.jpg -> a.enc"], JPEG, "a.enc"),
-            (["--keep-both"], 0, ["ok  a.jpg -> a (1).enc"], b"the earlier backup", "a (1).enc"),
-            (["--keep-both", "--keep-both"], 0, ["ok  a.jpg -> a (1).enc"], b"the earlier backup",
+            (["--keep-both"], 0, ["ok  a.jpg -> 'a (1).enc'"], b"the earlier backup", "a (1).enc"),
+            (["--keep-both", "--keep-both"], 0, ["ok  a.jpg -> 'a (1).enc'"], b"the earlier backup",
              "a (1).enc"),
         ]
         for options, status, lines, held, written in cases:
@@ -154,8 +154,8 @@ class ExistingFiles(Scratch):
                   cwd=self.dir)
         self.assertEqual(run.returncode, 0, run.stdout)
         self.assertEqual(run.stdout.decode().splitlines(),
-                         ["ok  data.csv -> data (1).enc", "ok  data.db -> data (2).enc",
-                          "ok  data.enc -> data (3).enc"])
+                         ["ok  data.csv -> 'data (1).enc'", "ok  data.db -> 'data (2).enc'",
+                          "ok  data.enc -> 'data (3).enc'"])
         self.assertEqual((self.dir / "data.enc").read_bytes(), self.EARLIER)
         for name, plaintext in (("data (1).enc", csv), ("data (2).enc", db), ("data (3).enc", self.EARLIER)):
             self.assertEqual(openssl_decrypt((self.dir / name).read_bytes(), PASSWORD), plaintext, name)

@@ -166,7 +166,7 @@ class ExistingFileQuestion(Scratch):
             (["y\n"], "ok  photo.jpg -> photo.enc", ["photo.enc"]),
             (["\n"], "skip photo.jpg: 已跳过: 文件已存在", []),
             (["N\n"], "skip photo.jpg: 已跳过: 文件已存在", []),
-            (["k\n"], "ok  photo.jpg -> photo (1).enc", ["photo (1).enc"]),
+            (["k\n"], "ok  photo.jpg -> 'photo (1).enc'", ["photo (1).enc"]),
             (["what?\n", "Y\n"], "ok  photo.jpg -> photo.enc", ["photo.enc"]),
         ]
         for typed, line, replaced in cases:
