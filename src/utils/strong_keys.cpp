@@ -147,6 +147,9 @@ int argon2id_until_stopped(std::string_view password, const KdfParams& params, B
                            Secret& master, const std::atomic<bool>& stop) {
   auto job = std::make_shared<Derivation>(password, params, salt);
   threads_running.fetch_add(1);
+  // A new thread starts with its creator's registers, which may hold the password: that
+  // thread may outlive the call, so it starts with clear ones.
+  scrub_password_traces();
   try {
     std::thread(derive_on_own_thread, job).detach();
   } catch (const std::system_error&) {  // no thread to be had: derived here, not stoppable
