@@ -7,6 +7,7 @@ add_library(sealdrop_cli STATIC
   cli/byte_figures.cpp
   cli/progress_line.cpp
   cli/interrupt.cpp
+  cli/terminal_guard.cpp
   cli/report.cpp
   cli/shell_quote.cpp
   cli/conflict_prompt.cpp

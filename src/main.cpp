@@ -3,6 +3,7 @@
 
 #include "lib/command_line.hpp"
 #include "lib/run.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace {
 
@@ -24,6 +25,7 @@ int answer(const sealdrop::CommandLine& command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sealdrop::refuse_core_dumps();  // the page hands passwords over: no core file holds one
   sealdrop::CommandLine command_line = sealdrop::parse_command_line(argc, argv);
   if (!std::holds_alternative<sealdrop::RunWindow>(command_line)) return answer(command_line);
   sealdrop::run(std::get<sealdrop::RunWindow>(command_line).files);

@@ -16,11 +16,12 @@
 #include <mutex>
 #include <string>
 
-#include "lib/command_router.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/line_reader.hpp"
 #include "bridge/message.hpp"
+#include "lib/command_router.hpp"
 #include "utils/aes_core.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop {
 namespace {
@@ -89,14 +90,15 @@ int run() {
   const auto window = std::make_shared<PrintingWindow>(out);
   CommandRouter router;
 
-  // A line may hold a password: the reader and the parser leave no copy of it, and the
-  // line itself is wiped once parsed.
+  // A line may hold a password: the reader and the parser leave no copy of it, and the line
+  // itself and the stack below are wiped once it is parsed, before any answer goes out.
   LineReader input(STDIN_FILENO);
   std::string line;
   while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto parsed = parse_message(line);
     secure_wipe(line);
+    scrub_password_traces();
     Json request = parsed ? std::move(*parsed) : Json();
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       out.write(

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include "cli/terminal_guard.hpp"
+
 namespace sealdrop::cli {
 namespace {
 
@@ -15,6 +17,13 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 struct sigaction previous[2];
 
 extern "C" void request_stop(int signal_number) {
+  if (stop_requested.load()) {
+    // The second one: the program ends now, leaving the terminal as it found it.
+    restore_guarded_terminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);  // taken as the handler returns
+    return;
+  }
   stopping_signal.store(signal_number);
   stop_requested.store(true);
 }
@@ -25,9 +34,9 @@ InterruptWatch::InterruptWatch() {
   struct sigaction action {};
   action.sa_handler = request_stop;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a blocked read fails with EINTR. SA_RESETHAND: the second signal takes
-  // the default action.
-  action.sa_flags = SA_RESETHAND;
+  for (const int blocked : kSignals) sigaddset(&action.sa_mask, blocked);  // one at a time
+  // No SA_RESTART: a blocked read fails with EINTR.
+  action.sa_flags = 0;
   for (std::size_t i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &previous[i]);
 }
 

@@ -1,7 +1,8 @@
 // Ctrl-C and SIGTERM as a request to stop: the running batch ends its current file
 // without an output and reports the rest as cancelled. System calls are not restarted, so
 // that a prompt or a stream waiting for input wakes up and looks at the flag. A second
-// signal ends the process at once, for a job stuck in a system call.
+// signal ends the process at once, for a job stuck in a system call, with the terminal
+// restored should a prompt have changed it.
 #pragma once
 
 #include <atomic>

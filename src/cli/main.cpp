@@ -1,6 +1,9 @@
 // sealdrop-cli: encrypts and decrypts files from a terminal or a script.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -13,13 +16,36 @@
 #include "cli/password_source.hpp"
 #include "cli/progress_line.hpp"
 #include "cli/report.hpp"
+#include "services/io_error.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop::cli {
 namespace {
 
-void print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// False when the text could not be written whole.
+bool print(std::FILE* stream, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
+// A standard descriptor that was closed is taken by one that refuses its use (reading a
+// write-only /dev/null, writing a read-only one), so that no file the program opens lands
+// on it: the report printed to "standard output" would otherwise go into a user's file.
+void occupy_closed_standard_descriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int taken = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (taken >= 0 && taken != fd) ::close(taken);  // a lower one was closed and is taken now
+  }
+}
+
+// Whether the folder the outputs go into is missing: told once, before any work. A folder
+// that is there but cannot be entered is left to each file's own failure.
+bool output_folder_missing(const RunJob& job) {
+  if (!job.output_dir || job.writes_standard_output()) return false;
+  struct stat info {};
+  if (::stat(job.output_dir->c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return !S_ISDIR(info.st_mode);
 }
 
 // Options that answer without running anything.
@@ -37,6 +63,10 @@ int answer(const CommandLine& command_line) {
 }
 
 int run(const RunJob& job) {
+  if (output_folder_missing(job)) {
+    print(stderr, "sealdrop-cli: 输出文件夹不存在: " + *job.output_dir + "\n");
+    return kExitUsage;
+  }
   InterruptWatch interrupts;
   const auto password = read_password(job.password, job.direction, interrupts.stop_flag());
   if (!password) {
@@ -60,7 +90,13 @@ int run(const RunJob& job) {
     batch = run_files(job, password->view(), sink, interrupts.stop_flag(),
                       progress ? &*progress : nullptr);
     if (progress) progress->clear();
-    print(stdout, job.json ? result_json(batch) : result_lines(batch));
+    const std::string report = job.json ? result_json(batch) : result_lines(batch);
+    if (!print(stdout, report)) {
+      // The outputs are there, but the caller cannot tell which: the run failed.
+      const int error = errno;
+      print(stderr, "sealdrop-cli: 写入标准输出失败: " + io_error_text(error) + "\n" + report);
+      if (interrupts.signal_number() == 0) return kExitFailure;
+    }
   }
 
   if (interrupts.signal_number() != 0) return interrupted_status(interrupts.signal_number());
@@ -72,6 +108,8 @@ int run(const RunJob& job) {
 
 int main(int argc, char** argv) {
   using namespace sealdrop::cli;
+  sealdrop::refuse_core_dumps();  // before any password is read
+  occupy_closed_standard_descriptors();
   const CommandLine command_line = parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   if (const auto* job = std::get_if<RunJob>(&command_line)) return run(*job);

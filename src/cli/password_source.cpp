@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "cli/shell_quote.hpp"
+#include "cli/terminal_guard.hpp"
 #include "services/io_error.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -45,17 +48,22 @@ class Descriptor {
   int fd_;
 };
 
-// Wipes the text it holds when dropped.
+// A line being typed or read, on pages of its own that stay out of swap and core dumps;
+// wiped when dropped.
 class SecretLine {
  public:
-  SecretLine() { text_.reserve(kLongestLine); }
+  SecretLine() : bytes_(kLongestLine) {}
   SecretLine(const SecretLine&) = delete;
   SecretLine& operator=(const SecretLine&) = delete;
-  ~SecretLine() { secure_wipe(text_); }
-  std::string& text() { return text_; }
+
+  bool full() const { return size_ == bytes_.capacity(); }
+  void push_back(char byte) { bytes_.data()[size_++] = byte; }
+  void pop_back() { bytes_.data()[--size_] = 0; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
-  std::string text_;
+  LockedBytes bytes_;
+  std::size_t size_ = 0;
 };
 
 // Waits until `fd` has something to read. A signal that lands just before a blocking read
@@ -72,7 +80,7 @@ bool wait_readable(int fd, const std::atomic<bool>& stop) {
 // One byte at a time up to the line end, so that nothing after the line is consumed: a
 // descriptor may be shared with the data (standard input). `where` names the source in a
 // failure.
-std::expected<void, PasswordError> read_line(int fd, std::string& line, std::string_view where,
+std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::string_view where,
                                              const std::atomic<bool>& stop) {
   const PasswordError interrupted{PasswordFailure::interrupted, "已取消"};
   for (;;) {
@@ -84,21 +92,23 @@ std::expected<void, PasswordError> read_line(int fd, std::string& line, std::str
       return std::unexpected(refused(std::string(where) + ": " + io_error_text(errno)));
     }
     if (count == 0 || byte == '\n') break;
-    if (line.size() == kLongestLine) {
+    if (line.full()) {
       return std::unexpected(refused(std::string(where) + ": the password line is longer than " +
                                      std::to_string(kLongestLine) + " bytes"));
     }
     line.push_back(byte);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.view().ends_with('\r')) line.pop_back();
   return {};
 }
 
-// The terminal with echo off for as long as it lives; the typed line end is still shown.
+// The terminal with echo off for as long as it lives; the typed line end is still shown. A
+// signal that ends the program meanwhile turns echo back on first.
 class QuietTerminal {
  public:
   explicit QuietTerminal(int fd) : fd_(fd) {
     if (::tcgetattr(fd_, &saved_) != 0) return;
+    guard_.emplace(fd_, saved_);
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
@@ -115,6 +125,7 @@ class QuietTerminal {
   int fd_;
   termios saved_{};
   bool active_ = false;
+  std::optional<TerminalGuard> guard_;  // goes after the settings are back
 };
 
 void write_all(int fd, std::string_view text) {
@@ -126,7 +137,7 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-std::expected<void, PasswordError> ask(int tty, std::string_view prompt, std::string& line,
+std::expected<void, PasswordError> ask(int tty, std::string_view prompt, SecretLine& line,
                                        const std::atomic<bool>& stop) {
   QuietTerminal quiet(tty);
   if (!quiet.active()) {
@@ -148,37 +159,37 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
   }
   SecretLine first;
   const bool encrypting = direction == Direction::encrypt;
-  if (auto asked = ask(tty.get(), encrypting ? kEncryptPrompt : kDecryptPrompt, first.text(), stop);
+  if (auto asked = ask(tty.get(), encrypting ? kEncryptPrompt : kDecryptPrompt, first, stop);
       !asked) {
     return std::unexpected(std::move(asked.error()));
   }
-  if (encrypting && first.text().empty()) {
+  if (encrypting && first.view().empty()) {
     return std::unexpected(refused(std::string(empty_password_message(direction))));
   }
   if (encrypting) {
     SecretLine second;
-    if (auto asked = ask(tty.get(), kConfirmPrompt, second.text(), stop); !asked) {
+    if (auto asked = ask(tty.get(), kConfirmPrompt, second, stop); !asked) {
       return std::unexpected(std::move(asked.error()));
     }
-    if (second.text() != first.text()) return std::unexpected(refused(std::string(kMismatch)));
+    if (second.view() != first.view()) return std::unexpected(refused(std::string(kMismatch)));
   }
-  return Password(first.text());
+  return Password(first.view());
 }
 
 std::expected<Password, PasswordError> from_descriptor(int fd, std::string_view where,
                                                        Direction direction,
                                                        const std::atomic<bool>& stop) {
   SecretLine line;
-  if (auto read = read_line(fd, line.text(), where, stop); !read) {
+  if (auto read = read_line(fd, line, where, stop); !read) {
     return std::unexpected(std::move(read.error()));
   }
   // sealdrop never writes a container under the empty password, but reads one
   // that another writer made.
-  if (direction == Direction::encrypt && line.text().empty()) {
+  if (direction == Direction::encrypt && line.view().empty()) {
     return std::unexpected(
         refused(std::string(where) + ": " + std::string(empty_password_message(direction))));
   }
-  return Password(line.text());
+  return Password(line.view());
 }
 
 }  // namespace
@@ -188,7 +199,9 @@ std::expected<Password, PasswordError> read_password(const PasswordSource& sourc
                                                      const std::atomic<bool>& stop) {
   if (const auto* file = std::get_if<PasswordFile>(&source)) {
     const std::string where = "--password-file " + shell_quoted(file->path);
-    const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer where no signal can stop it;
+    // the reading below waits for input itself, and looks at `stop` while it does.
+    const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(refused(where + ": " + io_error_text(errno)));
     return from_descriptor(fd.get(), where, direction, stop);
   }

@@ -4,30 +4,37 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/invocation.hpp"
 #include "utils/aes_core.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop {
 
-// A password as a command holds it: wiped when dropped.
+// A password as a command holds it: on pages of its own that stay out of swap and core
+// dumps (LockedBytes), wiped when dropped.
 class Password {
  public:
-  explicit Password(std::string_view text) : text_(text) {}
-  // Copies, then wipes the source: a moved-from short string keeps its bytes.
-  Password(Password&& other) : text_(other.text_) { secure_wipe(other.text_); }
+  explicit Password(std::string_view text) : bytes_(text.size()), size_(text.size()) {
+    if (size_ > 0) std::memcpy(bytes_.data(), text.data(), size_);
+  }
+  // The pages change hands: nothing is copied.
+  Password(Password&& other) noexcept
+      : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
   Password& operator=(Password&&) = delete;
-  ~Password() { secure_wipe(text_); }
 
-  std::string_view view() const { return text_; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
-  std::string text_;
+  LockedBytes bytes_;
+  std::size_t size_;
 };
 
 class Args {

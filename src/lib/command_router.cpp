@@ -1,5 +1,6 @@
 #include "lib/command_router.hpp"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "commands/guarded.hpp"
 #include "lib/task_pool.hpp"
 #include "utils/aes_core.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop {
 namespace {
@@ -47,10 +49,30 @@ void cancel_batches(Invocation& invocation) {
   });
 }
 
+// Runs `command` on `call` and then answers with what it answered, once the stack below has
+// been scrubbed: the frames the command has left may still hold the password.
+template <typename Command>
+void answer_after_scrubbing(Invocation& call, Command command) {
+  std::optional<std::pair<bool, Json>> answer;
+  {
+    Invocation held{
+        call.command, std::move(call.args), call.window,
+        Responder([&answer](bool ok, Json value) { answer.emplace(ok, std::move(value)); })};
+    command(held);
+  }  // a command that dropped its call has rejected it by now
+  scrub_password_traces();
+  if (answer->first) {
+    call.responder.resolve(std::move(answer->second));
+  } else {
+    call.responder.reject(std::move(answer->second));
+  }
+}
+
 using FileCommand = void (*)(Invocation&);
 
 void start_file_command(Invocation& invocation, FileCommand command) {
-  shared_task_pool().submit([call = std::move(invocation), command]() mutable { command(call); });
+  shared_task_pool().submit(
+      [call = std::move(invocation), command]() mutable { answer_after_scrubbing(call, command); });
 }
 
 }  // namespace
@@ -67,10 +89,13 @@ bool CommandRouter::handle(Invocation& invocation) {
     start_file_command(invocation, commands::decrypt_file);
   } else if (name == "aes_encrypt") {
     Invocation call = std::move(invocation);
-    byte_array_command(call, "aes_encrypt", "data", true);
+    answer_after_scrubbing(
+        call, [](Invocation& held) { byte_array_command(held, "aes_encrypt", "data", true); });
   } else if (name == "aes_decrypt") {
     Invocation call = std::move(invocation);
-    byte_array_command(call, "aes_decrypt", "encryptedData", false);
+    answer_after_scrubbing(call, [](Invocation& held) {
+      byte_array_command(held, "aes_decrypt", "encryptedData", false);
+    });
   } else if (name == "cancel_batches") {
     Invocation call = std::move(invocation);
     cancel_batches(call);

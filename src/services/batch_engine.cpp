@@ -21,6 +21,7 @@
 #include "services/folder_flushes.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop {
 namespace {
@@ -165,6 +166,7 @@ class RunningBatch {
       }
       schedule_.finished(*index);
     }
+    scrub_password_traces();  // the thread's stack is kept for a later thread
   }
 
   void run_file(std::size_t index, StreamBuffers& buffers) {

@@ -141,9 +141,10 @@ struct FileTransform {
 
 std::expected<FileTransform, StepError> encrypting_transform(const InputFile& source,
                                                              const std::string& input,
-                                                             const FileCipher& cipher) {
+                                                             const FileCipher& cipher,
+                                                             const BatchWatch& watch) {
   if (cipher.format == ContainerFormat::strong) {
-    auto encryptor = strong_encryptor(source, input, cipher.password, cipher.key_stage);
+    auto encryptor = strong_encryptor(source, input, cipher.password, cipher.key_stage, watch.stop);
     if (!encryptor) return std::unexpected(std::move(encryptor.error()));
     return FileTransform{Transform(std::move(*encryptor)), {}};
   }
@@ -156,8 +157,9 @@ std::expected<FileTransform, StepError> encrypting_transform(const InputFile& so
 // does not authenticate is read as a compatible one, which it may be by
 // chance; if it is not one either, the strong container's refusal is given.
 std::expected<FileTransform, StepError> decrypting_transform(InputFile& source,
-                                                             const FileCipher& cipher) {
-  auto kind = open_container_kind(source, cipher.password, cipher.key_stage);
+                                                             const FileCipher& cipher,
+                                                             const BatchWatch& watch) {
+  auto kind = open_container_kind(source, cipher.password, cipher.key_stage, watch.stop);
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (kind->strong) {
     return FileTransform{Transform(std::move(kind->strong->reader)), std::move(kind->strong->name)};
@@ -183,7 +185,7 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
   // A wrong password is told before any output exists.
   std::optional<FileTransform> made;
   if (direction == Direction::decrypt) {
-    auto decrypting = decrypting_transform(*source, cipher);
+    auto decrypting = decrypting_transform(*source, cipher, watch);
     if (!decrypting) return std::unexpected(std::move(decrypting.error()));
     made.emplace(std::move(*decrypting));
   }
@@ -199,7 +201,7 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
   }
   // A refused name is told before a strong container's key derivation.
   if (direction == Direction::encrypt) {
-    auto encrypting = encrypting_transform(*source, input, cipher);
+    auto encrypting = encrypting_transform(*source, input, cipher, watch);
     if (!encrypting) return std::unexpected(std::move(encrypting.error()));
     made.emplace(std::move(*encrypting));
   }

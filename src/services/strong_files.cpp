@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "services/batch_watch.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
 #include "utils/stored_name.hpp"
@@ -12,6 +13,14 @@ namespace {
 
 std::unexpected<StepError> cipher_failure(std::string cause) {
   return std::unexpected(StepError{Step::cipher, std::move(cause)});
+}
+
+// A derivation given up for a stop fails as the stop's, not as a derivation's.
+bool stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load();
+}
+std::unexpected<StepError> cancelled() {
+  return std::unexpected(StepError{Step::cancelled, std::string(kCancelledMessage)});
 }
 
 // Derivation is announced only when it happens, and its end whatever the outcome.
@@ -35,13 +44,15 @@ class StageScope {
 std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFile& source,
                                                                    std::string_view input_path,
                                                                    std::string_view password,
-                                                                   const KeyStageSink& stage) {
+                                                                   const KeyStageSink& stage,
+                                                                   const std::atomic<bool>* stop) {
   const std::string name = path_leaf(input_path);
   if (!strong::is_storable_name(name))
     return cipher_failure(std::string(strong::kErrUnstorableName));
   StageScope scope(stage);
-  auto encryptor = strong::StrongEncryptor::create(password, name, source.size());
-  if (!encryptor) return cipher_failure(std::move(encryptor.error()));
+  auto encryptor = strong::StrongEncryptor::create(password, name, source.size(),
+                                                   strong::kDefaultKdf, os_random, stop);
+  if (!encryptor) return stopped(stop) ? cancelled() : cipher_failure(std::move(encryptor.error()));
   return std::move(*encryptor);
 }
 
@@ -59,7 +70,8 @@ std::expected<void, std::string> StrongChunkReader::finish(Bytes&) {
 
 std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
                                                             std::string_view password,
-                                                            const KeyStageSink& stage) {
+                                                            const KeyStageSink& stage,
+                                                            const std::atomic<bool>* stop) {
   Bytes head(
       static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), strong::kMaxHeaderSize)));
   const auto read = source.read_at(0, head);
@@ -72,8 +84,9 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
     auto layout = strong::read_header_layout(head, strong::kKdfCeiling);
     if (!layout) return std::unexpected(std::move(layout.error()));
     StageScope scope(stage);
-    return strong::open_strong_container(head, password);
+    return strong::open_strong_container(head, password, strong::kKdfCeiling, stop);
   }();
+  if (!opened && stopped(stop)) return cancelled();
   if (opened) {
     StrongChunkReader reader(std::move(opened->chunks), opened->header_size);
     return ContainerKind{StrongOpened{std::move(opened->name), std::move(reader)}, {}};

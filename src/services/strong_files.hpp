@@ -3,6 +3,7 @@
 // anything is written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -17,11 +18,11 @@
 namespace sealdrop {
 
 // The encryptor for `source`, opened from `input_path`, whose last component is
-// the name stored. Fails at the cipher step when that name cannot be stored.
-std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFile& source,
-                                                                   std::string_view input_path,
-                                                                   std::string_view password,
-                                                                   const KeyStageSink& stage);
+// the name stored. Fails at the cipher step when that name cannot be stored, and
+// as cancelled as soon as `stop` is set during the key derivation.
+std::expected<strong::StrongEncryptor, StepError> strong_encryptor(
+    const InputFile& source, std::string_view input_path, std::string_view password,
+    const KeyStageSink& stage, const std::atomic<bool>* stop = nullptr);
 
 // A strong container's chunks, fed the whole file from its first byte: the
 // header in front, authenticated already, is skipped.
@@ -58,9 +59,10 @@ struct ContainerKind {
 // Reads the file's head (without moving its read position) and, when it
 // starts as a strong container does, derives the key and authenticates the
 // header. A file that starts with the magic and the version is a strong
-// container only: whatever refuses it fails here.
-std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
-                                                            std::string_view password,
-                                                            const KeyStageSink& stage);
+// container only: whatever refuses it fails here. Once `stop` is set, a
+// derivation under way is no longer waited for: cancelled.
+std::expected<ContainerKind, StepError> open_container_kind(
+    InputFile& source, std::string_view password, const KeyStageSink& stage,
+    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace sealdrop

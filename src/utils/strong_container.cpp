@@ -72,22 +72,20 @@ struct StrongEncryptor::State {
   bool finished = false;
 };
 
-std::expected<StrongEncryptor, std::string> StrongEncryptor::create(std::string_view password,
-                                                                    std::string_view name,
-                                                                    std::uint64_t plaintext_size,
-                                                                    const KdfParams& kdf,
-                                                                    RandomSource random) {
+std::expected<StrongEncryptor, std::string> StrongEncryptor::create(
+    std::string_view password, std::string_view name, std::uint64_t plaintext_size,
+    const KdfParams& kdf, RandomSource random, const std::atomic<bool>* stop) {
   std::array<std::uint8_t, kSaltSize> salt{};
   std::array<std::uint8_t, kSeedSize> seed{};
   if (auto drawn = random(salt); !drawn) return std::unexpected(std::move(drawn.error()));
   if (auto drawn = random(seed); !drawn) return std::unexpected(std::move(drawn.error()));
-  return with_salt_and_seed(password, name, plaintext_size, kdf, salt, seed);
+  return with_salt_and_seed(password, name, plaintext_size, kdf, salt, seed, stop);
 }
 
 std::expected<StrongEncryptor, std::string> StrongEncryptor::with_salt_and_seed(
     std::string_view password, std::string_view name, std::uint64_t plaintext_size,
     const KdfParams& kdf, std::span<const std::uint8_t, kSaltSize> salt,
-    std::span<const std::uint8_t, kSeedSize> seed) {
+    std::span<const std::uint8_t, kSeedSize> seed, const std::atomic<bool>* stop) {
   if (!is_storable_name(name)) return std::unexpected(std::string(kErrUnstorableName));
   if (!kdf_within_limits(kdf) || kdf_above(kdf, kKdfCeiling))
     return std::unexpected(std::string(kErrBadParams));
@@ -99,7 +97,7 @@ std::expected<StrongEncryptor, std::string> StrongEncryptor::with_salt_and_seed(
   std::copy(seed.begin(), seed.end(), fields.seed.begin());
   fields.plaintext_size = plaintext_size;
   fields.name = name;
-  auto keys = derive_file_keys(password, kdf, salt, seed);
+  auto keys = derive_file_keys(password, kdf, salt, seed, stop);
   if (!keys) return std::unexpected(std::move(keys.error()));
   try {
     return StrongEncryptor(new State(seal_header(fields, *keys), keys->payload, plaintext_size));
@@ -263,11 +261,12 @@ std::expected<void, std::string> StrongDecryptor::finish() {
 
 std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
                                                                 std::string_view password,
-                                                                const KdfParams& ceiling) {
+                                                                const KdfParams& ceiling,
+                                                                const std::atomic<bool>* stop) {
   auto layout = read_header_layout(head, ceiling);
   if (!layout) return std::unexpected(std::move(layout.error()));
-  auto keys =
-      derive_file_keys(password, layout->fields.kdf, layout->fields.salt, layout->fields.seed);
+  auto keys = derive_file_keys(password, layout->fields.kdf, layout->fields.salt,
+                               layout->fields.seed, stop);
   if (!keys) return std::unexpected(ReadError{Verdict::kRejected, "解密失败: " + keys.error()});
   auto name = authenticate_header(head, *layout, *keys);
   if (!name) return std::unexpected(std::move(name.error()));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -28,17 +29,17 @@ class StrongEncryptor {
  public:
   // Draws a fresh salt and seed and derives the keys (the slow part). The
   // plaintext's size is part of the header, so it is needed up front; `name`
-  // is the original final path component (see is_storable_name).
-  static std::expected<StrongEncryptor, std::string> create(std::string_view password,
-                                                            std::string_view name,
-                                                            std::uint64_t plaintext_size,
-                                                            const KdfParams& kdf = kDefaultKdf,
-                                                            RandomSource random = os_random);
+  // is the original final path component (see is_storable_name). A derivation
+  // is given up once `stop` is set (see derive_file_keys).
+  static std::expected<StrongEncryptor, std::string> create(
+      std::string_view password, std::string_view name, std::uint64_t plaintext_size,
+      const KdfParams& kdf = kDefaultKdf, RandomSource random = os_random,
+      const std::atomic<bool>* stop = nullptr);
   // With a caller-chosen salt and seed (known-answer tests).
   static std::expected<StrongEncryptor, std::string> with_salt_and_seed(
       std::string_view password, std::string_view name, std::uint64_t plaintext_size,
       const KdfParams& kdf, std::span<const std::uint8_t, kSaltSize> salt,
-      std::span<const std::uint8_t, kSeedSize> seed);
+      std::span<const std::uint8_t, kSeedSize> seed, const std::atomic<bool>* stop = nullptr);
 
   StrongEncryptor(StrongEncryptor&&) noexcept;
   StrongEncryptor& operator=(StrongEncryptor&&) noexcept;
@@ -85,8 +86,10 @@ struct OpenedContainer {
 };
 
 // `head`: the container's first bytes, all of it or at least kMaxHeaderSize.
+// The derivation is given up once `stop` is set (see derive_file_keys).
 std::expected<OpenedContainer, ReadError> open_strong_container(
-    ByteView head, std::string_view password, const KdfParams& ceiling = kKdfCeiling);
+    ByteView head, std::string_view password, const KdfParams& ceiling = kKdfCeiling,
+    const std::atomic<bool>* stop = nullptr);
 
 // Whole-buffer forms of the above.
 std::expected<Bytes, std::string> encrypt_strong(ByteView plaintext, std::string_view password,

@@ -3,6 +3,8 @@
 // purpose from it under distinct labels.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -27,9 +29,18 @@ struct FileKeys {
 bool kdf_within_limits(const KdfParams& params);
 bool kdf_above(const KdfParams& params, const KdfParams& ceiling);
 
-// Fails only when Argon2id does (parameters outside its limits, no memory).
+// Fails when Argon2id does (parameters outside its limits, no memory), and when `stop` is
+// set before it has ended. With a `stop`, Argon2id runs on a thread of its own, which keeps
+// its own copies of the password and salt: a stop is heard within a tenth of a second however
+// costly the parameters, while that thread runs on to the end of its pass over memory, then
+// frees that memory and wipes its copies.
 std::expected<FileKeys, std::string> derive_file_keys(std::string_view password,
                                                       const KdfParams& params, ByteView salt,
-                                                      ByteView seed);
+                                                      ByteView seed,
+                                                      const std::atomic<bool>* stop = nullptr);
+
+// How many of those threads are running now: ones still awaited, and ones left behind by a
+// stop.
+std::size_t derivation_threads_running();
 
 }  // namespace sealdrop::strong

@@ -5,8 +5,10 @@ sealdrop-ipc for the same batch, usage errors, password sources and the exit sta
 
 import json
 import os
+import signal
 import subprocess
 from pathlib import Path
+import time
 
 from cli_support import (CLI, IPC, NO_TERMINAL, PASSWORD, PNG, VERSION, WRONG_KEY_CONTAINER,
                          WRONG_PASSWORD, Scratch, cli, key_of, main, openssl_encrypt)
@@ -65,9 +67,6 @@ class FileRuns(Scratch):
         ("a wrong password writes nothing",
          {"x.enc": WRONG_KEY_CONTAINER}, ["decrypt", "-o", "out", "x.enc"], WRONG_PASSWORD, 1,
          ["fail x.enc: 解密失败: 密钥错误或数据损坏"], {}),
-        ("a missing output folder",
-         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "nowhere", "photos/a.jpg"], PASSWORD, 1,
-         ["fail photos/a.jpg: 写入文件失败: No such file or directory (os error 2)"], {}),
         ("options after the files, -- before a file named like an option",
          {"photos/a.jpg": JPEG, "-b.jpg": JPEG}, ["encrypt", "photos/a.jpg", "-o", "out", "--", "-b.jpg"],
          PASSWORD, 0, ["ok  photos/a.jpg -> out/a.enc", "ok  -b.jpg -> out/-b.enc"],
@@ -159,6 +158,85 @@ class ExistingFiles(Scratch):
         self.assertEqual((self.dir / "data.enc").read_bytes(), self.EARLIER)
         for name, plaintext in (("data (1).enc", csv), ("data (2).enc", db), ("data (3).enc", self.EARLIER)):
             self.assertEqual(openssl_decrypt((self.dir / name).read_bytes(), PASSWORD), plaintext, name)
+
+
+class RunFaults(Scratch):
+    """Faults of the run itself rather than of a file: each is told once, with the status a
+    script can act on, and no input is harmed."""
+
+    def closed_stdout(self, *args):
+        """Runs sealdrop-cli with its standard output closed, as `cli ... >&-` does."""
+        return subprocess.run(["bash", "-c", 'exec "$0" "$@" >&-', CLI, *args, "--password-file",
+                               str(self.password_file)], cwd=self.dir, capture_output=True, timeout=120,
+                              **NO_TERMINAL)
+
+    def interrupt_while_waiting_for_a_writer(self) -> subprocess.CompletedProcess:
+        fifo = self.dir / "password.fifo"
+        os.mkfifo(fifo)
+        process = subprocess.Popen([CLI, "encrypt", "a.jpg", "--password-file", str(fifo)], cwd=self.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, **NO_TERMINAL)
+        try:
+            # Waiting for the writer: in the open (which no signal may leave hanging) or with
+            # the FIFO open and polled.
+            deadline = time.monotonic() + 60
+            while not self.waits_on(process.pid, fifo):
+                self.assertIsNone(process.poll(), "the run ended before the signal")
+                self.assertLess(time.monotonic(), deadline, "never seen waiting for the FIFO")
+                time.sleep(0.01)
+            process.send_signal(signal.SIGINT)
+            stdout, stderr = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+
+    @staticmethod
+    def waits_on(pid: int, fifo) -> bool:
+        try:
+            with open(f"/proc/{pid}/syscall") as call:
+                if call.read().split()[0] == "257":  # openat
+                    return True
+            return any(os.readlink(f"/proc/{pid}/fd/{fd}") == str(fifo) for fd in os.listdir(f"/proc/{pid}/fd"))
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            return False
+
+    def test_cases(self):
+        self.write("a.jpg", JPEG)
+        self.write("a-file", b"not a folder")
+        encrypted = openssl_encrypt(PNG, PASSWORD)
+        self.write("b.enc", encrypted)
+        missing = "sealdrop-cli: 输出文件夹不存在: {}\n"
+        # name, how it runs, exit status, stdout, stderr, the files it adds to the folder
+        cases = [
+            ("Ctrl-C while the password FIFO has no writer", self.interrupt_while_waiting_for_a_writer, 130,
+             "", "", ["password.fifo"]),
+            ("standard output closed", lambda: self.closed_stdout("encrypt", "a.jpg"), 1, "",
+             "sealdrop-cli: 写入标准输出失败: Bad file descriptor (os error 9)\nok  a.jpg -> a.enc\n", ["a.enc"]),
+            ("standard output closed, the data going there", lambda: self.closed_stdout("decrypt", "b.enc", "-o", "-"),
+             1, "", "fail b.enc: 写入文件失败: Bad file descriptor (os error 9)\n", []),
+            ("a missing output folder",
+             lambda: cli("encrypt", "a.jpg", "-o", "nowhere", password_file=self.password_file, cwd=self.dir),
+             2, "", missing.format("nowhere"), []),
+            ("a missing folder above it, told before the password is asked",
+             lambda: cli("decrypt", "b.enc", "-o", "no/out", cwd=self.dir), 2, "", missing.format("no/out"), []),
+            ("a file named as the output folder",
+             lambda: cli("encrypt", "a.jpg", "-o", "a-file", password_file=self.password_file, cwd=self.dir),
+             2, "", missing.format("a-file"), []),
+        ]
+        before = self.names()
+        for name, run, status, stdout, stderr, added in cases:
+            with self.subTest(name):
+                for left in set(self.names()) - set(before):  # by a case before
+                    (self.dir / left).unlink()
+                done = run()
+                self.assertEqual((done.returncode, done.stdout.decode(), done.stderr.decode()),
+                                 (status, stdout, stderr))
+                self.assertEqual(self.names(), sorted(before + added))
+                self.assertEqual((self.dir / "a.jpg").read_bytes(), JPEG)
+                self.assertEqual((self.dir / "b.enc").read_bytes(), encrypted)
+                if "a.enc" in added:
+                    self.assertEqual(openssl_decrypt((self.dir / "a.enc").read_bytes(), PASSWORD), JPEG)
 
 
 class JsonAnswer(Scratch):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """sealdrop-cli on a terminal, run under a pseudo-terminal as a user at a shell would run it:
 the password prompt without echo (twice when encrypting), a confirmation that does not
-match, Ctrl-C at the prompt, and the progress line on standard error."""
+match, Ctrl-C at the prompt, any signal that ends the program there (echo comes back), and the
+progress line on standard error."""
 
 import os
 import pty
@@ -137,6 +138,27 @@ class PasswordPrompt(Scratch):
                 self.assertEqual(terminal.finish(), status, terminal.shown)
                 if line:
                     self.assertIn(line + "\r\n", terminal.shown.decode())
+                self.assertTrue(terminal.echoes(), "the terminal's echo was not restored")
+                self.assertEqual(self.names(), ["photo.jpg", "pw.txt"])
+
+    def test_a_signal_that_ends_the_program_at_the_prompt_restores_echo(self):
+        self.write("photo.jpg", b"photo")
+        # (how the signal comes, the exit status: minus the signal when it ends the program)
+        cases = [
+            ("Ctrl-\\ typed", lambda t: t.type("\x1c"), -signal.SIGQUIT),
+            ("SIGHUP", lambda t: os.kill(t.pid, signal.SIGHUP), -signal.SIGHUP),
+            ("SIGTERM", lambda t: os.kill(t.pid, signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGINT", lambda t: os.kill(t.pid, signal.SIGINT), 128 + signal.SIGINT),
+            ("SIGALRM", lambda t: os.kill(t.pid, signal.SIGALRM), -signal.SIGALRM),
+        ]
+        for name, send, status in cases:
+            with self.subTest(name):
+                terminal = self.run_terminal("encrypt", "photo.jpg")
+                terminal.expect("请设置密码: ")
+                self.assertFalse(terminal.echoes())
+                terminal.type("half typ")
+                send(terminal)
+                self.assertEqual(terminal.finish(), status, terminal.shown)
                 self.assertTrue(terminal.echoes(), "the terminal's echo was not restored")
                 self.assertEqual(self.names(), ["photo.jpg", "pw.txt"])
 

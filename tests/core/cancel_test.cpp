@@ -3,6 +3,7 @@
 // without large files or timing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -11,6 +12,8 @@
 #include "services/byte_progress.hpp"
 #include "services/file_io.hpp"
 #include "test_support.hpp"
+#include "utils/strong_header.hpp"
+#include "utils/strong_keys.hpp"
 
 namespace sealdrop {
 namespace {
@@ -182,6 +185,81 @@ TEST(CancelBatches, StopsTheCallingWindowsBatchesOnly) {
     EXPECT_EQ(decrypt_data(read_file(dir / "b-out/b2.enc"), normalize_key("k")).value(),
               long_content);
   }
+}
+
+// A strong container's header that asks for `kdf`: its fields are read before any key, so
+// the derivation runs whatever the password; only then does the header fail to authenticate.
+Bytes header_asking_for(const strong::KdfParams& kdf) {
+  strong::HeaderFields fields;
+  fields.kdf = kdf;
+  fields.plaintext_size = 4;
+  fields.name = "a.txt";
+  // Sealed under another password's keys, derived cheaply.
+  const auto keys = strong::derive_file_keys("other", {32, 1, 1}, fields.salt, fields.seed);
+  Bytes container = strong::seal_header(fields, keys.value());
+  container.resize(container.size() + 4 + strong::kTagSize);  // the one chunk, never reached
+  return container;
+}
+
+std::uint64_t resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6));
+  }
+  throw std::runtime_error("no VmRSS in /proc/self/status");
+}
+
+// Waits until `done` holds, for at most `timeout`.
+template <typename Condition>
+bool eventually(Condition done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A crafted header's key derivation (hundreds of MiB, seconds of work) does not hold a
+// cancel: the batch answers while the derivation still runs, and the derivation frees its
+// memory once it ends on its own.
+TEST(CancelBatches, DoNotWaitForAKeyDerivationUnderWay) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  write_file(dir / "crafted.enc", header_asking_for({256 * 1024, 8, 1}));
+  const std::uint64_t resident_before = resident_kib();
+  ASSERT_EQ(strong::derivation_threads_running(), 0u);
+
+  auto window = std::make_shared<RecordingWindow>();
+  Call batch("batch_decrypt_files",
+             Json{{"inputPaths", {dir / "crafted.enc"}}, {"outputDir", dir / "out"}, {"key", "k"}},
+             window);
+  CommandRouter router;
+  ASSERT_TRUE(router.handle(batch.invocation));
+  ASSERT_TRUE(eventually([] { return strong::derivation_threads_running() == 1; },
+                         std::chrono::seconds(60)))
+      << "the derivation never started";
+  EXPECT_EQ(cancel(window).value, 1);
+  const Answer stopped = batch.wait();
+  EXPECT_EQ(strong::derivation_threads_running(), 1u)
+      << "the batch waited for the derivation to end";
+
+  ASSERT_TRUE(stopped.ok);
+  EXPECT_EQ(stopped.value["fail_count"], 1);
+  const Json& row = stopped.value["results"][0];
+  EXPECT_EQ(row["message"], "已取消");
+  EXPECT_EQ(row["output_path"], "");
+  std::vector<std::string> stages;
+  for (const Event& event : window->events()) {
+    if (event.name == "decrypt-stage") stages.push_back(event.payload["stage"]);
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"key", "data"}));
+  EXPECT_TRUE(list_dir(dir / "out").empty());
+
+  ASSERT_TRUE(eventually([] { return strong::derivation_threads_running() == 0; },
+                         std::chrono::seconds(600)))
+      << "the derivation left behind never ended";
+  EXPECT_LT(resident_kib(), resident_before + 64 * 1024) << "its memory was not freed";
 }
 
 }  // namespace

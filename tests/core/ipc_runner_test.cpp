@@ -1,6 +1,7 @@
 // sealdrop-ipc end to end: JSON lines in, JSON lines out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -326,40 +327,114 @@ std::size_t occurrences_in_memory(pid_t pid, std::string_view needle) {
   return found;
 }
 
-// Once the calls that carried a password have answered, no copy of it is left anywhere in the
-// runner's memory: not in the line it read, the parser's buffers, the arguments, or freed blocks.
+// The calls that carry a password, as the window sends them.
+enum class PasswordCall {
+  batch,
+  strong_batch,
+  cancelled_batch,
+  argument_error,
+  single_file,
+  bytes
+};
+
+// Sends `kind` to `runner` with the id `id` (and `id + 1` for the cancel), and waits for
+// every answer.
+void call_and_wait(LiveRunner& runner, PasswordCall kind, int id, const TempDir& dir,
+                   const std::string& password) {
+  const Json batch_args = {
+      {"inputPaths", {dir / "a.txt"}}, {"outputDir", dir / "out"}, {"key", password}};
+  Json strong_args = batch_args;
+  strong_args["format"] = "strong";
+  switch (kind) {
+    case PasswordCall::batch:
+      runner.send(call(id, "batch_encrypt_files", batch_args));
+      break;
+    case PasswordCall::strong_batch:
+      runner.send(call(id, "batch_encrypt_files", strong_args));
+      break;
+    case PasswordCall::cancelled_batch: {
+      // Stopped in its key derivation, which runs on without the batch.
+      const auto derivations = [&] {
+        const std::vector<Json> lines = runner.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const Json& line) {
+          return line.contains("event") && line["event"] == "encrypt-stage" &&
+                 line["payload"]["stage"] == "key";
+        });
+      };
+      const auto before = derivations();
+      runner.send(call(id, "batch_encrypt_files", strong_args));
+      const auto deadline = LiveRunner::Clock::now() + std::chrono::seconds(60);
+      while (derivations() == before) {
+        ASSERT_LT(LiveRunner::Clock::now(), deadline) << "the batch never started its derivation";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      runner.send(call(id + 1, "cancel_batches", Json::object()));
+      ASSERT_TRUE(runner.wait_for_answer(id + 1, std::chrono::seconds(60)));
+      break;
+    }
+    case PasswordCall::argument_error:
+      runner.send(call(id, "encrypt_file", {{"inputPath", 7}, {"key", password}}));
+      break;
+    case PasswordCall::single_file:
+      runner.send(call(id, "encrypt_file",
+                       {{"inputPath", dir / "a.txt"},
+                        {"outputPath", dir / ("single-" + std::to_string(id) + ".enc")},
+                        {"key", password}}));
+      break;
+    case PasswordCall::bytes:
+      runner.send(call(id, "aes_encrypt", {{"data", Json::array({1, 2, 3})}, {"key", password}}));
+      break;
+  }
+  ASSERT_TRUE(runner.wait_for_answer(id, std::chrono::seconds(120)));
+}
+
+// Once a call that carried a password has been answered, no copy of it is left anywhere in
+// the runner's writable memory (the lines read, the parser's buffers, the arguments, the
+// stacks, freed blocks, a derivation left running), whatever came before.
 TEST(IpcRunner, NoCopyOfThePasswordStaysInMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine, unwiped";
 #else
-  TempDir dir;
-  write_file(dir / "a.txt", bytes_of("plain text\n"));
-  // Long enough to live on the heap in every string that holds it, with an escape so that
-  // the raw and the decoded forms differ; both are searched for.
-  const std::string password = "wipe-check 7Qk3Vd\u00e9Zx91 pw-tail-0451";
-  const std::string raw = Json(password).dump();  // as it travels: quoted, escaped
-  LiveRunner runner;
-  runner.send(
-      call(1, "batch_encrypt_files",
-           {{"inputPaths", {dir / "a.txt"}}, {"outputDir", dir / "out"}, {"key", password}}));
-  runner.send(
-      call(2, "encrypt_file",
-           {{"inputPath", dir / "a.txt"}, {"outputPath", dir / "b.enc"}, {"key", password}}));
-  runner.send(call(3, "aes_encrypt", {{"data", Json::array({1, 2, 3})}, {"key", password}}));
-  runner.send(call(4, "encrypt_file", {{"inputPath", 7}, {"key", password}}));  // an argument error
-  for (int id = 1; id <= 4; ++id) ASSERT_TRUE(runner.wait_for_answer(id, std::chrono::seconds(60)));
-
-  ::kill(runner.pid(), SIGSTOP);
-  int status = 0;
-  ::waitpid(runner.pid(), &status, WUNTRACED);
-  const std::size_t decoded = occurrences_in_memory(runner.pid(), password);
-  const std::size_t quoted = occurrences_in_memory(runner.pid(), raw.substr(1, raw.size() - 2));
-  const std::size_t tail = occurrences_in_memory(runner.pid(), "pw-tail-0451");
-  runner.resume();
-  EXPECT_EQ(decoded, 0u);
-  EXPECT_EQ(quoted, 0u);
-  EXPECT_EQ(tail, 0u);
-  EXPECT_EQ(runner.wait_exit(), 0);
+  using enum PasswordCall;
+  const std::vector<std::vector<PasswordCall> > sequences = {
+      {batch},
+      {argument_error},
+      {strong_batch},
+      {cancelled_batch},
+      {argument_error, batch},
+      {batch, argument_error},
+      {strong_batch, cancelled_batch, batch},
+      {cancelled_batch, argument_error, strong_batch},
+      {single_file, bytes, argument_error, batch},
+  };
+  // With an escape, so that the text as it travels differs from the password; the tail
+  // alone also finds a copy cut short.
+  const std::string password = "wipe-check 7Qk3Vd\"Zx91 pw-tail-0451";
+  const std::string quoted = Json(password).dump();
+  const std::vector<std::string> forms = {password, quoted.substr(1, quoted.size() - 2),
+                                          "pw-tail-0451"};
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    SCOPED_TRACE("sequence " + std::to_string(s));
+    TempDir dir;
+    write_file(dir / "a.txt", bytes_of("plain text\n"));
+    fs::create_directory(dir / "out");
+    LiveRunner runner;
+    int id = 1;
+    for (const PasswordCall kind : sequences[s]) {
+      SCOPED_TRACE("after call " + std::to_string(id));
+      call_and_wait(runner, kind, id, dir, password);
+      id += 2;
+      ::kill(runner.pid(), SIGSTOP);
+      int status = 0;
+      ::waitpid(runner.pid(), &status, WUNTRACED);
+      std::vector<std::size_t> found;
+      for (const std::string& form : forms)
+        found.push_back(occurrences_in_memory(runner.pid(), form));
+      runner.resume();
+      EXPECT_EQ(found, (std::vector<std::size_t>{0, 0, 0}));
+    }
+    EXPECT_EQ(runner.wait_exit(), 0);
+  }
 #endif
 }
 

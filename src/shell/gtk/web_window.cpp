@@ -9,6 +9,7 @@
 #include "shell/gtk/resize_grips.hpp"
 #include "shell/origin.hpp"
 #include "utils/aes_core.hpp"
+#include "utils/secret_memory.hpp"
 
 namespace sealdrop::shell::gtk {
 namespace {
@@ -331,6 +332,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
   } catch (...) {
     // Nothing may unwind into WebKit; a dropped responder has rejected the call.
   }
+  scrub_password_traces();  // the call's text may have held a password
   return TRUE;
 }
 
