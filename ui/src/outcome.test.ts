@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FileResult } from './host';
+import type { BatchResult, FileResult } from './host';
 import { batchOutcome } from './outcome';
 
 type Row = 'ok' | 'failed' | 'skipped' | 'stopped';
@@ -37,6 +37,13 @@ describe('the toast of a finished batch', () => {
     [['failed', 'ok', 'stopped'], 'warning', '已取消: 成功 1 个, 失败 1 个'],
   ])('%j: %s "%s"', (rows, kind, text) => {
     expect(batchOutcome(answer(rows))).toEqual({ kind, text });
+  });
+
+  it('counts no skipped file when the answer has no count of them', () => {
+    const { skip_count: _, ...withoutSkips } = answer(['ok', 'failed']);
+    expect(batchOutcome(withoutSkips as BatchResult).text).toBe('完成: 成功 1 个, 失败 1 个');
+    const { skip_count: __, ...allDone } = answer(['ok']);
+    expect(batchOutcome(allDone as BatchResult)).toEqual({ kind: 'success', text: '全部成功: 1 个文件' });
   });
 
   it('takes a failure whose message merely contains the cancel text for a failure', () => {

@@ -13,7 +13,10 @@ export interface Outcome {
  * what was skipped, each counted apart. A cancelled batch says so; the files
  * it stopped are not counted as failures.
  */
-export function batchOutcome({ success_count, fail_count, skip_count, results }: BatchResult): Outcome {
+export function batchOutcome(result: BatchResult): Outcome {
+  const { success_count, fail_count, results } = result;
+  // An answer without the field counts no skipped file.
+  const skip_count = result.skip_count ?? 0;
   const stopped = results.filter(
     (row) => !row.success && !row.skipped && row.message === CANCELLED_MESSAGE,
   ).length;
