@@ -8,6 +8,7 @@ add_library(sealdrop_cli STATIC
   cli/progress_line.cpp
   cli/interrupt.cpp
   cli/report.cpp
+  cli/conflict_prompt.cpp
   cli/jobs.cpp
 )
 target_include_directories(sealdrop_cli PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

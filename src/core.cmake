@@ -26,6 +26,8 @@ add_library(sealdrop_core STATIC
   services/single_file.cpp
   commands/args.cpp
   commands/batch_registry.cpp
+  commands/conflict_questions.cpp
+  commands/conflict_cmd.cpp
   commands/encrypt_cmd.cpp
   commands/decrypt_cmd.cpp
   lib/command_router.cpp

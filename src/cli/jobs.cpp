@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <expected>
+#include <memory>
 #include <span>
 
+#include "cli/conflict_prompt.hpp"
 #include "services/batch_engine.hpp"
 #include "services/batch_reporter.hpp"
 #include "services/io_error.hpp"
@@ -74,10 +76,25 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
 }  // namespace
 
 BatchResult run_files(const RunJob& job, std::string_view password, EventSink* sink,
-                      const std::atomic<bool>& stop) {
+                      const std::atomic<bool>& stop, ProgressLine* progress) {
   BatchReporter reporter(job.direction, sink, &stop);
+  ConflictRule rule;
+  std::unique_ptr<TerminalQuestion> question;
+  switch (job.on_existing) {
+    case OnExisting::replace:
+      rule.policy = ConflictPolicy::replace;
+      break;
+    case OnExisting::keep_both:
+      rule.policy = ConflictPolicy::keep_both;
+      break;
+    case OnExisting::ask:
+      question = TerminalQuestion::open(progress);
+      rule.policy = question ? ConflictPolicy::ask : ConflictPolicy::refuse;
+      rule.resolver = question.get();
+      break;
+  }
   return run_batch(job.direction, job.inputs, job.output_dir.value_or(""), password, reporter,
-                   job.format);
+                   job.format, 0, rule);
 }
 
 FileResult run_to_standard_output(const RunJob& job, std::string_view password, EventSink* sink,

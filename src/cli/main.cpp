@@ -57,7 +57,8 @@ int run(const RunJob& job) {
     if (progress) progress->clear();
     if (batch.fail_count > 0) print(stderr, result_lines(batch));
   } else {
-    batch = run_files(job, password->view(), sink, interrupts.stop_flag());
+    batch = run_files(job, password->view(), sink, interrupts.stop_flag(),
+                      progress ? &*progress : nullptr);
     if (progress) progress->clear();
     print(stdout, job.json ? result_json(batch) : result_lines(batch));
   }

@@ -102,6 +102,12 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       job.json = true;
     } else if (arg == "--strong") {
       job.format = ContainerFormat::strong;
+    } else if (arg == "--force" || arg == "--keep-both") {
+      const OnExisting chosen = arg == "--force" ? OnExisting::replace : OnExisting::keep_both;
+      if (job.on_existing != OnExisting::ask && job.on_existing != chosen) {
+        return usage_error("give one of --force and --keep-both");
+      }
+      job.on_existing = chosen;
     } else if (is_option(arg, "-o") || is_option(arg, "--output")) {
       const std::size_t name_length = arg.starts_with("--") ? 8 : 2;
       auto folder = reader.value(arg, name_length);
@@ -167,6 +173,7 @@ CommandLine parse_command_line(std::span<const char* const> args) {
 
 std::string usage_text() {
   return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]\n"
+         "                    [--force | --keep-both]\n"
          "                    [--password-file FILE | --password-fd N] FILE...\n"
          "       sealdrop-cli encrypt|decrypt [OPTION...] -o - FILE|-\n"
          "Try 'sealdrop-cli --help' for more.\n";
@@ -178,8 +185,14 @@ std::string help_text() {
          "\n"
          "Each output is written beside its input, or into DIR with -o: NAME.enc when\n"
          "encrypting, and when decrypting NAME with the extension of the type found in the\n"
-         "restored content. An output whose name another file of the same run took is\n"
-         "called \"NAME (1).ext\"; a file that was there before is replaced.\n"
+         "restored content. An output whose name another output of the same run took,\n"
+         "or that names one of the run's inputs, is called \"NAME (1).ext\"; so is one\n"
+         "under the name a strong container kept, when that name is taken. For any\n"
+         "other file that was there before, the terminal asks\n"
+         "  NAME 已存在，替换吗？[y/N/a=全部替换/k=保留两者]\n"
+         "(y: replace it, N or Enter: skip this file, a: replace it and every later one,\n"
+         "k: keep both, the output called \"NAME (1).ext\"). Without a terminal that file\n"
+         "fails with \"写入文件失败: 文件已存在\" unless --force or --keep-both is given.\n"
          "\n"
          "  -o, --output DIR        write the outputs into DIR (it must exist);\n"
          "                          '-o -' writes the one output to standard output\n"
@@ -187,6 +200,9 @@ std::string help_text() {
          "      --password-fd N     the password is the first line read from descriptor N\n"
          "  -q, --quiet             draw no progress line\n"
          "      --json              print the batch's result as one JSON object\n"
+         "      --force             replace files that were there before, unasked\n"
+         "      --keep-both         keep files that were there before: the output is\n"
+         "                          called \"NAME (1).ext\", unasked\n"
          "      --strong            encrypt into the strong container: a slow key\n"
          "                          derivation against password guessing, every chunk\n"
          "                          authenticated, the original name kept; only sealdrop\n"
@@ -207,13 +223,13 @@ std::string help_text() {
          "that output must be thrown away. A container file given by name is checked\n"
          "before any plaintext goes out.\n"
          "\n"
-         "One line per file goes to standard output: 'ok  INPUT -> OUTPUT' or\n"
-         "'fail INPUT: MESSAGE'. A progress line is drawn on standard error when it is a\n"
-         "terminal.\n"
+         "One line per file goes to standard output: 'ok  INPUT -> OUTPUT',\n"
+         "'skip INPUT: 已跳过: 文件已存在' or 'fail INPUT: MESSAGE'. A progress line is\n"
+         "drawn on standard error when it is a terminal.\n"
          "\n"
-         "Exit status: 0 when every file succeeded, 1 when any failed, 2 on a usage or\n"
-         "password error, 130 after Ctrl-C (143 after SIGTERM): the file being written is\n"
-         "dropped, the earlier outputs are kept.\n";
+         "Exit status: 0 when no file failed (a skipped file is no failure), 1 when any\n"
+         "failed, 2 on a usage or password error, 130 after Ctrl-C (143 after SIGTERM):\n"
+         "the file being written is dropped, the earlier outputs are kept.\n";
 }
 
 std::string version_text() {

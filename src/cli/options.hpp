@@ -1,6 +1,6 @@
 // The command line's arguments:
 //   sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]
-//                [--password-file FILE | --password-fd N] FILE...
+//                [--force | --keep-both] [--password-file FILE | --password-fd N] FILE...
 #pragma once
 
 #include <optional>
@@ -28,6 +28,13 @@ struct PasswordFd {
 // Never the password itself: an argument shows in the process list.
 using PasswordSource = std::variant<AskTerminal, PasswordFile, PasswordFd>;
 
+// What a run does with a file that was at an output's name before it.
+enum class OnExisting {
+  ask,        // asked on the terminal; without one the file fails
+  replace,    // --force
+  keep_both,  // --keep-both: the output takes "NAME (n).ext"
+};
+
 struct RunJob {
   Direction direction = Direction::encrypt;
   std::vector<std::string> inputs;
@@ -36,6 +43,7 @@ struct RunJob {
   bool quiet = false;  // no progress line
   bool json = false;   // the batch's result as JSON instead of result lines
   ContainerFormat format = ContainerFormat::compatible;  // of the containers written
+  OnExisting on_existing = OnExisting::ask;
   PasswordSource password;
 
   bool writes_standard_output() const { return output_dir == kStandardStream; }

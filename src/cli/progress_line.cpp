@@ -119,11 +119,27 @@ void ProgressLine::emit(std::string_view event, const Json& payload) {
   } catch (const Json::exception&) {
     return;  // a payload of another shape draws nothing
   }
+  if (held_) return;
   if (!drawn_ || now - drawn_at_ >= kRedrawSpacing) draw(now);
 }
 
 void ProgressLine::clear() {
   std::lock_guard lock(mutex_);
+  erase();
+}
+
+void ProgressLine::hold() {
+  std::lock_guard lock(mutex_);
+  erase();
+  held_ = true;
+}
+
+void ProgressLine::release() {
+  std::lock_guard lock(mutex_);
+  held_ = false;
+}
+
+void ProgressLine::erase() {
   if (!drawn_) return;
   terminal_.write("\r\x1b[K");
   drawn_ = false;

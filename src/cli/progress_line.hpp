@@ -42,9 +42,13 @@ class ProgressLine final : public EventSink {
   void emit(std::string_view event, const Json& payload) override;
   // Erases the line, if one is drawn, so that other output starts on a clean line.
   void clear();
+  // Erases the line and draws nothing until release(): a question is on the terminal.
+  void hold();
+  void release();
 
  private:
   void draw(Clock::time_point now);
+  void erase();  // with the mutex held
   std::string compose(std::size_t columns) const;
 
   BatchEventNames events_;
@@ -56,6 +60,7 @@ class ProgressLine final : public EventSink {
   std::uint64_t total_ = 0;
   std::string file_name_;
   bool drawn_ = false;
+  bool held_ = false;
   Clock::time_point drawn_at_{};
 };
 

@@ -9,8 +9,9 @@ int interrupted_status(int signal_number) {
 std::string result_lines(const BatchResult& batch) {
   std::string text;
   for (const FileResult& file : batch.results) {
-    text += file.success ? "ok  " + file.input_path + " -> " + file.output_path
-                         : "fail " + file.input_path + ": " + file.message;
+    text += file.success   ? "ok  " + file.input_path + " -> " + file.output_path
+            : file.skipped ? "skip " + file.input_path + ": " + file.message
+                           : "fail " + file.input_path + ": " + file.message;
     text += '\n';
   }
   return text;

@@ -14,7 +14,8 @@ inline constexpr int kExitUsage = 2;    // bad arguments, no password: nothing w
 // 128 plus the signal, as a shell reports a process the signal ended: 130 for Ctrl-C.
 int interrupted_status(int signal_number);
 
-// One line per file, in the batch's order: "ok  INPUT -> OUTPUT" or "fail INPUT: MESSAGE".
+// One line per file, in the batch's order: "ok  INPUT -> OUTPUT", "skip INPUT: MESSAGE"
+// or "fail INPUT: MESSAGE".
 std::string result_lines(const BatchResult& batch);
 
 // The batch's result exactly as the batch command answers it, on one line.

@@ -112,6 +112,26 @@ std::expected<Password, std::string> Args::password(std::string_view key) {
   return password;
 }
 
+std::expected<std::uint64_t, std::string> Args::unsigned_integer(std::string_view key) const {
+  auto value = find(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  const Json& number = **value;
+  if (number.is_number_unsigned()) return number.get<std::uint64_t>();
+  if (number.is_number_integer()) {
+    if (number.get<std::int64_t>() >= 0) return number.get<std::uint64_t>();
+    return std::unexpected(error(key, "invalid value: " + describe(number) + ", expected u64"));
+  }
+  return std::unexpected(error(key, invalid_type(number, "u64")));
+}
+
+std::expected<bool, std::string> Args::boolean(std::string_view key, bool otherwise) const {
+  if (!args_.is_object()) return otherwise;  // a bytes payload: the other keys report it
+  const auto found = args_.find(std::string(key));
+  if (found == args_.end() || found->is_null()) return otherwise;
+  if (!found->is_boolean()) return std::unexpected(error(key, invalid_type(*found, "a boolean")));
+  return found->get<bool>();
+}
+
 std::expected<std::size_t, std::string> Args::choice(
     std::string_view key, std::span<const std::string_view> choices) const {
   if (!args_.is_object()) return 0;  // a bytes payload: the mismatch is reported by the other keys

@@ -3,6 +3,7 @@
 //   invalid args `{key}` for command `{command}`: {reason}
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -42,6 +43,10 @@ class Args {
   std::expected<Bytes, std::string> bytes(std::string_view key) const;
   // A string, wiped from the payload once copied.
   std::expected<Password, std::string> password(std::string_view key);
+  // A whole number from 0 up.
+  std::expected<std::uint64_t, std::string> unsigned_integer(std::string_view key) const;
+  // true or false; an absent key or null gives `otherwise`.
+  std::expected<bool, std::string> boolean(std::string_view key, bool otherwise) const;
   // One of `choices` (its index); an absent key or null gives the first.
   std::expected<std::size_t, std::string> choice(std::string_view key,
                                                  std::span<const std::string_view> choices) const;

@@ -7,6 +7,8 @@
 
 #include "commands/args.hpp"
 #include "commands/batch_registry.hpp"
+#include "commands/conflict_arg.hpp"
+#include "commands/conflict_questions.hpp"
 #include "commands/format_arg.hpp"
 #include "commands/guarded.hpp"
 #include "services/batch_engine.hpp"
@@ -31,12 +33,18 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
                         ? format_arg(args)
                         : std::expected<ContainerFormat, std::string>(ContainerFormat::compatible);
       if (!format) return invocation.responder.reject(format.error());
+      const auto conflicts = conflicts_arg(args);
+      if (!conflicts) return invocation.responder.reject(conflicts.error());
       EventSink* window = invocation.window.get();
       // Stoppable from before "starting" until the batch returns: a cancel after
       // that finds nothing left to stop.
       BatchRegistry::Ticket ticket(batch_registry(), window);
       BatchReporter reporter(direction, window, &ticket.stop_flag());
-      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format);
+      std::optional<WindowResolver> resolver;
+      if (window != nullptr) resolver.emplace(conflict_questions(), *window);
+      const ConflictRule rule{*conflicts, resolver ? &*resolver : nullptr};
+      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format,
+                         0, rule);
     }
     invocation.responder.resolve(Json(*result));
   });

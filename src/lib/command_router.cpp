@@ -5,6 +5,7 @@
 
 #include "commands/args.hpp"
 #include "commands/batch_registry.hpp"
+#include "commands/conflict_cmd.hpp"
 #include "commands/decrypt_cmd.hpp"
 #include "commands/encrypt_cmd.hpp"
 #include "commands/guarded.hpp"
@@ -73,6 +74,9 @@ bool CommandRouter::handle(Invocation& invocation) {
   } else if (name == "cancel_batches") {
     Invocation call = std::move(invocation);
     cancel_batches(call);
+  } else if (name == "resolve_conflict") {
+    Invocation call = std::move(invocation);
+    commands::resolve_conflict(call);
   } else {
     return false;
   }

@@ -1,11 +1,13 @@
 #include "services/batch_engine.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "services/batch_outputs.hpp"
@@ -90,7 +92,7 @@ class RunningBatch {
  public:
   RunningBatch(Direction direction, std::span<const std::string> inputs,
                std::string_view output_dir, std::string_view password, BatchReporter& reporter,
-               ContainerFormat format, std::size_t workers)
+               ContainerFormat format, std::size_t workers, const ConflictRule& conflicts)
       : direction_(direction),
         inputs_(inputs),
         password_(password),
@@ -100,7 +102,9 @@ class RunningBatch {
         reporter_(reporter),
         workers_(workers),
         schedule_(inputs.size(), workers),
-        rows_(inputs.size()) {}
+        rows_(inputs.size()),
+        outputs_(inputs),
+        conflicts_(conflicts) {}
 
   BatchResult run() {
     reporter_.starting(inputs_);
@@ -158,9 +162,16 @@ class RunningBatch {
     const std::string stem = path_file_stem(input);
     const std::optional<std::string> known = places_.known_before_reading(input, stem);
     // A refused name is told before a byte is read. The name the file gets is
-    // settled in its turn, once the files before it have taken theirs.
+    // settled in its turn, once the files before it have taken theirs. An
+    // earlier file at the name is looked at only when it is to be replaced
+    // unasked: under the other policies the output may go elsewhere.
     std::optional<std::string> known_leaf;
-    if (known) known_leaf = path_leaf(claim(*known));
+    if (known) {
+      const std::string claimed = claim(*known);
+      if (conflicts_.policy == ConflictPolicy::replace || !path_exists(claimed)) {
+        known_leaf = path_leaf(claimed);
+      }
+    }
     const FileCipher cipher{format_, key_, password_, reporter_.key_stage_sink(index + 1)};
     BatchSchedule::Reads reads(schedule_, index);
     BatchWatch watch = reporter_.watch();
@@ -180,20 +191,95 @@ class RunningBatch {
       return {input, places_.failed_row_path(claimed.value_or("")), false,
               batch_message(pumped.error(), direction_)};
     }
-    const std::string output =
+    const bool stored_name = !pumped->stored_name.empty();
+    std::string wanted =
         claimed ? *claimed
                 : claim(places_.path(input, restored_name(*pumped, path_file_stem(input))));
-    auto committed = commit_file(*pumped, direction_, output);
-    if (!committed) {
-      return {input, places_.failed_row_path(output), false,
-              batch_message(committed.error(), direction_)};
+    // A file that appears at a free name before the commit is settled as if it
+    // had been there: the commit never replaces what it did not expect.
+    for (int attempt = 0;; ++attempt) {
+      auto placed = place(input, wanted, stored_name);
+      if (auto* row = std::get_if<FileResult>(&placed)) return std::move(*row);
+      const Placement& target = std::get<Placement>(placed);
+      auto committed = commit_file(*pumped, direction_, target.path, target.at_the_name);
+      if (!committed && target.at_the_name == AtTheName::refuse &&
+          committed.error().cause == io_error_text(EEXIST) && attempt < kPlacingAttempts) {
+        continue;
+      }
+      if (!committed) {
+        return {input, places_.failed_row_path(target.path), false,
+                batch_message(committed.error(), direction_)};
+      }
+      {
+        std::lock_guard lock(mutex_);
+        outputs_.record(committed->identity);
+      }
+      flushes_.add(std::move(committed->folder), index);
+      return {input, target.path, true, success_message(direction_, pumped->type)};
     }
-    {
-      std::lock_guard lock(mutex_);
-      outputs_.record(committed->identity);
+  }
+
+  // Where an output is committed, and whether it may replace what is there.
+  struct Placement {
+    std::string path;
+    AtTheName at_the_name = AtTheName::refuse;
+  };
+  static constexpr int kPlacingAttempts = 100;
+
+  // The place of the output of `input` that wants `path` (claimed already),
+  // or the row it ends with instead. In the file's turn.
+  std::variant<Placement, FileResult> place(const std::string& input, const std::string& path,
+                                            bool stored_name) {
+    if (!path_exists(path)) return Placement{path, AtTheName::refuse};
+    // The sender chose that name, not the user: it never replaces a file.
+    if (stored_name) return Placement{next_free_path(path), AtTheName::refuse};
+    const auto choice = choose(path);
+    if (!choice) {
+      const StepError error = choice.error();
+      if (error.step == Step::cancelled) {
+        return FileResult{input, places_.failed_row_path(path), false,
+                          std::string(kCancelledMessage)};
+      }
+      return FileResult{input, places_.failed_row_path(path), false,
+                        batch_message(error, direction_)};
     }
-    flushes_.add(std::move(committed->folder), index);
-    return {input, output, true, success_message(direction_, pumped->type)};
+    switch (*choice) {
+      case ConflictChoice::replace:
+        return Placement{path, AtTheName::replace};
+      case ConflictChoice::keep_both:
+        return Placement{next_free_path(path), AtTheName::refuse};
+      case ConflictChoice::skip:
+        break;
+    }
+    return FileResult{input, places_.failed_row_path(path), false, std::string(kSkippedMessage),
+                      true};
+  }
+
+  // What the batch's policy makes of the file from before the batch at `path`.
+  std::expected<ConflictChoice, StepError> choose(const std::string& path) {
+    if (choice_for_rest_) return *choice_for_rest_;
+    switch (conflicts_.policy) {
+      case ConflictPolicy::replace:
+        return ConflictChoice::replace;
+      case ConflictPolicy::keep_both:
+        return ConflictChoice::keep_both;
+      case ConflictPolicy::skip:
+        return ConflictChoice::skip;
+      case ConflictPolicy::refuse:
+        break;
+      case ConflictPolicy::ask: {
+        // Once stopped, no one is asked: the file ends as cancelled.
+        const BatchWatch watch = reporter_.watch();
+        std::optional<ConflictAnswer> answer;
+        if (!watch.stopped() && conflicts_.resolver != nullptr) {
+          answer = conflicts_.resolver->resolve(path, watch);
+        }
+        if (!answer) return std::unexpected(StepError{Step::cancelled, {}});
+        if (answer->apply_to_rest) choice_for_rest_ = answer->choice;
+        return answer->choice;
+      }
+    }
+    return std::unexpected(StepError{Step::write, std::string(kNameTaken)});
   }
 
   std::string claim(const std::string& path) {
@@ -215,17 +301,21 @@ class RunningBatch {
   BatchOutputs outputs_;
   std::exception_ptr failure_;
   FolderFlushes flushes_;  // in turn only
+  const ConflictRule conflicts_;
+  std::optional<ConflictChoice> choice_for_rest_;  // in turn only
 };
 
 }  // namespace
 
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter, ContainerFormat format, std::size_t workers) {
+                      BatchReporter& reporter, ContainerFormat format, std::size_t workers,
+                      const ConflictRule& conflicts) {
   // One worker per core by default, and no more than there are files.
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   workers = std::max<std::size_t>(1, std::min(workers, input_paths.size()));
-  RunningBatch batch(direction, input_paths, output_dir, password, reporter, format, workers);
+  RunningBatch batch(direction, input_paths, output_dir, password, reporter, format, workers,
+                     conflicts);
   return batch.run();
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "services/batch_reporter.hpp"
+#include "services/conflicts.hpp"
 #include "services/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/records.hpp"
@@ -18,8 +19,18 @@ namespace sealdrop {
 // `format`. Decrypting reads either container: a compatible one goes to
 // "<output_dir>/<stem>.<type>" (the type sniffed from the content), a strong
 // one to "<output_dir>/<the name it kept>". An empty `output_dir` puts each
-// output beside its own input. Two inputs that would give the same name get
-// "stem (1).ext", "stem (2).ext" ...; files from before the batch are replaced.
+// output beside its own input. Each output's name is settled in its turn:
+// - a name an earlier output of the batch took, or that leads to one of the
+//   batch's inputs, is never replaced: the output takes the next free
+//   "stem (1).ext", "stem (2).ext" ...;
+// - the name a strong container kept (chosen by its sender) never replaces
+//   anything: when taken it is numbered the same way, and the output is a new
+//   file with a new file's mode;
+// - any other file at the name is settled by `conflicts`: replaced, kept
+//   beside a numbered output, skipped (a row with `skipped` set and
+//   kSkippedMessage), refused (写入文件失败: 文件已存在) or put to the
+//   resolver, which the file waits for in its turn while the files after it
+//   go on being read. A stop while it waits makes that file "已取消".
 //
 // `reporter` sends "starting", one "processing" per input before it is opened,
 // the stages of each strong container's key derivation, the byte counts and
@@ -36,6 +47,6 @@ namespace sealdrop {
 BatchResult run_batch(Direction direction, std::span<const std::string> input_paths,
                       std::string_view output_dir, std::string_view password,
                       BatchReporter& reporter, ContainerFormat format = ContainerFormat::compatible,
-                      std::size_t workers = 0);
+                      std::size_t workers = 0, const ConflictRule& conflicts = {});
 
 }  // namespace sealdrop

@@ -1,8 +1,10 @@
-// Keeps a batch from overwriting its own outputs: two inputs with the same stem
-// (cat.jpg, cat.png) get cat.enc and "cat (1).enc" instead of one lost file.
-// Files that were there before the batch are replaced as usual.
+// Keeps a batch from overwriting its own files: two inputs with the same stem
+// (cat.jpg, cat.png) get cat.enc and "cat (1).enc" instead of one lost file,
+// and an output named like one of the batch's inputs (data.csv beside an old
+// data.enc) never replaces that input, read or not.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,25 @@ namespace sealdrop {
 
 class BatchOutputs {
  public:
-  // `path` itself, or, when it leads to a file this batch wrote, the first of
-  // "stem (1).ext", "stem (2).ext", ... that does not exist yet.
+  // Notes which files `inputs` lead to now, before any output is written.
+  explicit BatchOutputs(std::span<const std::string> inputs);
+
+  // `path` itself, or, when it leads to a file this batch wrote or to one of
+  // its inputs, the first of "stem (1).ext", "stem (2).ext", ... where
+  // nothing exists yet.
   std::string claim(const std::string& path) const;
   void record(FileIdentity written);
 
  private:
-  bool wrote(const std::string& path) const;
+  bool taken(const std::string& path) const;
   std::vector<FileIdentity> written_;
+  std::vector<FileIdentity> inputs_;
 };
+
+// Whether anything (a file, a link, a folder) stands at `path`.
+bool path_exists(const std::string& path);
+
+// The first of "stem (1).ext", "stem (2).ext", ... for `path` where nothing exists yet.
+std::string next_free_path(const std::string& path);
 
 }  // namespace sealdrop

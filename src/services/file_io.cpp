@@ -198,12 +198,12 @@ void StagedOutput::start_writeback() {
 // name in use (an earlier file, a link) is replaced atomically through a
 // temporary name of our own: a kill between the two steps leaves that
 // complete, owner-only file behind, nothing else.
-IoResult<void> StagedOutput::link_unnamed(const std::string& name) {
+IoResult<void> StagedOutput::link_unnamed(const std::string& name, bool may_replace) {
   const std::string source = proc_fd_path(fd_);
   if (::linkat(AT_FDCWD, source.c_str(), folder_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return {};
   }
-  if (errno != EEXIST) return std::unexpected(last_error());
+  if (errno != EEXIST || !may_replace) return std::unexpected(last_error());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name();
     if (::linkat(AT_FDCWD, source.c_str(), folder_.fd(), temporary.c_str(), AT_SYMLINK_FOLLOW) !=
@@ -221,18 +221,46 @@ IoResult<void> StagedOutput::link_unnamed(const std::string& name) {
   return std::unexpected(EEXIST);
 }
 
+// The temporary file under `name` where nothing stands there yet. File
+// systems without an exclusive rename get a second link instead, then lose
+// the temporary one.
+IoResult<void> StagedOutput::rename_new(const std::string& name) {
+  if (::renameat2(folder_.fd(), temporary_name_.c_str(), folder_.fd(), name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(last_error());
+  if (::linkat(folder_.fd(), temporary_name_.c_str(), folder_.fd(), name.c_str(), 0) != 0) {
+    return std::unexpected(last_error());
+  }
+  ::unlinkat(folder_.fd(), temporary_name_.c_str(), 0);
+  return {};
+}
+
+IoResult<void> StagedOutput::put_in_place(const std::string& name, bool may_replace) {
+  if (temporary_name_.empty()) return link_unnamed(name, may_replace);
+  if (!may_replace) {
+    if (auto renamed = rename_new(name); !renamed) return renamed;
+  } else if (::renameat(folder_.fd(), temporary_name_.c_str(), folder_.fd(), name.c_str()) != 0) {
+    return std::unexpected(last_error());
+  }
+  temporary_name_.clear();
+  return {};
+}
+
 IoResult<void> StagedOutput::commit(const std::string& name, mode_t mode) {
+  return commit_as(name, mode, true);
+}
+
+IoResult<void> StagedOutput::commit_new(const std::string& name, mode_t mode) {
+  return commit_as(name, mode, false);
+}
+
+IoResult<void> StagedOutput::commit_as(const std::string& name, mode_t mode, bool may_replace) {
   if (!synced_) {
     if (auto settled = settle(); !settled) return settled;
   }
-  if (temporary_name_.empty()) {
-    if (auto linked = link_unnamed(name); !linked) return linked;
-  } else {
-    if (::renameat(folder_.fd(), temporary_name_.c_str(), folder_.fd(), name.c_str()) != 0) {
-      return std::unexpected(last_error());
-    }
-    temporary_name_.clear();
-  }
+  if (auto placed = put_in_place(name, may_replace); !placed) return placed;
   // Owner-only up to here, so that whatever a kill leaves behind stays private.
   ::fchmod(fd_, mode);
   const int fd = std::exchange(fd_, -1);

@@ -69,6 +69,9 @@ class StagedOutput final : public ByteSink {
   IoResult<void> settle() override;
   // `name` is relative to the folder; the file then gets `mode`.
   IoResult<void> commit(const std::string& name, mode_t mode);
+  // As commit(), but only where nothing stands at `name`: fails with EEXIST
+  // otherwise, touching nothing.
+  IoResult<void> commit_new(const std::string& name, mode_t mode);
 
   const OutputFolder& folder() const { return folder_; }
   // The folder, for flushing once the output is committed.
@@ -82,7 +85,10 @@ class StagedOutput final : public ByteSink {
         temporary_name_(std::move(temporary_name)),
         identity_(identity) {}
   void start_writeback();
-  IoResult<void> link_unnamed(const std::string& name);
+  IoResult<void> commit_as(const std::string& name, mode_t mode, bool may_replace);
+  IoResult<void> put_in_place(const std::string& name, bool may_replace);
+  IoResult<void> link_unnamed(const std::string& name, bool may_replace);
+  IoResult<void> rename_new(const std::string& name);
 
   OutputFolder folder_;
   int fd_ = -1;

@@ -187,14 +187,22 @@ std::expected<PumpedFile, StepError> pump_file(Direction direction, const std::s
 }
 
 std::expected<CommittedOutput, StepError> commit_file(PumpedFile& pumped, Direction direction,
-                                                      const std::string& path) {
+                                                      const std::string& path,
+                                                      AtTheName at_the_name) {
   StagedOutput& staged = pumped.output;
   const std::string name = path_leaf(path);
-  const FileIdentity* protected_input = direction == Direction::decrypt ? &pumped.input : nullptr;
-  const auto mode = check_final_name(staged.folder(), name, protected_input);
-  if (!mode) return std::unexpected(mode.error());
-  if (auto committed = staged.commit(name, *mode); !committed) {
-    return fail_io(Step::write, committed.error());
+  if (at_the_name == AtTheName::refuse) {
+    if (name.empty()) return fail_io(Step::write, EISDIR);
+    if (auto committed = staged.commit_new(name, plain_create_mode()); !committed) {
+      return fail_io(Step::write, committed.error());
+    }
+  } else {
+    const FileIdentity* protected_input = direction == Direction::decrypt ? &pumped.input : nullptr;
+    const auto mode = check_final_name(staged.folder(), name, protected_input);
+    if (!mode) return std::unexpected(mode.error());
+    if (auto committed = staged.commit(name, *mode); !committed) {
+      return fail_io(Step::write, committed.error());
+    }
   }
   const FileIdentity identity = staged.identity();
   return CommittedOutput{identity, std::move(staged).take_folder()};

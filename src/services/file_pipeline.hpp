@@ -66,11 +66,18 @@ struct CommittedOutput {
   OutputFolder folder;
 };
 
+// How commit_file treats a file already at the output's name.
+enum class AtTheName {
+  replace,  // replaced, its mode kept
+  refuse,   // left alone: the commit fails with EEXIST, and the output is a new file
+};
+
 // Puts the pumped file at `path` (a path in the folder it was pumped into).
-// An encrypted output may replace its own input, which has been read whole by
-// now; a decrypted output that would replace the container it came from fails
-// instead, leaving the input as it was.
+// When replacing, an encrypted output may replace its own input, which has
+// been read whole by now; a decrypted output that would replace the container
+// it came from fails instead, leaving the input as it was.
 std::expected<CommittedOutput, StepError> commit_file(PumpedFile& pumped, Direction direction,
-                                                      const std::string& path);
+                                                      const std::string& path,
+                                                      AtTheName at_the_name = AtTheName::replace);
 
 }  // namespace sealdrop

@@ -23,14 +23,16 @@ struct FileResult {
   std::string output_path;
   bool success = false;
   std::string message;
+  bool skipped = false;  // left out because its name was taken; never a success
 };
 
 struct BatchResult {
   std::uint64_t success_count = 0;
-  std::uint64_t fail_count = 0;
+  std::uint64_t fail_count = 0;  // skipped rows not included
+  std::uint64_t skip_count = 0;
   std::vector<FileResult> results;
 
-  void add(FileResult result);  // keeps the two counters in step with `results`
+  void add(FileResult result);  // keeps the counters in step with `results`
   // Turns the success in row `index` into a failure, counters included.
   void fail(std::size_t index, std::string output_path, std::string message);
 };

@@ -82,6 +82,61 @@ class FileRuns(Scratch):
                     self.assertEqual(data, plaintext, path)
 
 
+class ExistingFiles(Scratch):
+    """Files from before the run: without a terminal no one can be asked, so they fail unless
+    --force or --keep-both says what to do; the run's own inputs are never replaced."""
+
+    EARLIER = openssl_encrypt(b"the earlier backup", PASSWORD)
+
+    def test_without_a_terminal(self):
+        # options, exit status, stdout lines, what a.enc holds after, the new photo's container
+        cases = [
+            ([], 1, ["fail a.jpg: 写入文件失败: 文件已存在"], b"the earlier backup", None),
+            (["--force"], 0, ["ok  a.jpg -> a.enc"], JPEG, "a.enc"),
+            (["--keep-both"], 0, ["ok  a.jpg -> a (1).enc"], b"the earlier backup", "a (1).enc"),
+            (["--keep-both", "--keep-both"], 0, ["ok  a.jpg -> a (1).enc"], b"the earlier backup",
+             "a (1).enc"),
+        ]
+        for options, status, lines, held, written in cases:
+            with self.subTest(options):
+                case = self.dir / ("case" + "".join(options))
+                self.write(f"{case.name}/a.jpg", JPEG)
+                self.write(f"{case.name}/a.enc", self.EARLIER)
+                run = cli("encrypt", *options, "a.jpg", password_file=self.password_file, cwd=case)
+                self.assertEqual(run.stdout.decode().splitlines(), lines, run.stderr.decode())
+                self.assertEqual(run.returncode, status)
+                self.assertEqual(openssl_decrypt((case / "a.enc").read_bytes(), PASSWORD), held)
+                expected = {"a.jpg", "a.enc"} | ({written} if written else set())
+                self.assertEqual({p.name for p in case.iterdir()}, expected)
+                if written:
+                    self.assertEqual(openssl_decrypt((case / written).read_bytes(), PASSWORD), JPEG)
+
+    def test_force_and_keep_both_together_are_refused(self):
+        self.write("a.jpg", JPEG)
+        run = cli("encrypt", "--force", "--keep-both", "a.jpg", password_file=self.password_file,
+                  cwd=self.dir)
+        self.assertEqual(run.returncode, 2)
+        self.assertTrue(run.stderr.decode().startswith("sealdrop-cli: give one of --force and --keep-both\n"),
+                        run.stderr)
+        self.assertEqual(self.names(), ["a.jpg", "pw.txt"])
+
+    def test_inputs_named_like_outputs_are_never_replaced(self):
+        # data.* as a shell expands it: an older backup among the inputs.
+        csv, db = b"a,b\n1,2\n", os.urandom(3 << 20)
+        self.write("data.csv", csv)
+        self.write("data.db", db)
+        self.write("data.enc", self.EARLIER)
+        run = cli("encrypt", "data.csv", "data.db", "data.enc", password_file=self.password_file,
+                  cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        self.assertEqual(run.stdout.decode().splitlines(),
+                         ["ok  data.csv -> data (1).enc", "ok  data.db -> data (2).enc",
+                          "ok  data.enc -> data (3).enc"])
+        self.assertEqual((self.dir / "data.enc").read_bytes(), self.EARLIER)
+        for name, plaintext in (("data (1).enc", csv), ("data (2).enc", db), ("data (3).enc", self.EARLIER)):
+            self.assertEqual(openssl_decrypt((self.dir / name).read_bytes(), PASSWORD), plaintext, name)
+
+
 class JsonAnswer(Scratch):
     """--json prints the BatchResult the batch command answers for the same batch, byte for
     byte. Both run on relative paths in twin folders, so their paths match."""
@@ -245,12 +300,13 @@ class PasswordSources(Scratch):
         self.assertEqual(run.returncode, 0, run.stdout)
         self.assertEqual(openssl_decrypt((self.dir / "a.enc").read_bytes(), "pass word"), JPEG)
 
-        # From a pipe on descriptor 3, the last line without a line end.
+        # From a pipe on descriptor 3, the last line without a line end; restored over the
+        # original, which only --force may replace without a terminal.
         read_end, write_end = os.pipe()
         os.write(write_end, b"pass word")
         os.close(write_end)
         try:
-            run = subprocess.run(["bash", "-c", f'exec "{CLI}" decrypt a.enc -o . --password-fd 3 3<&{read_end}'],
+            run = subprocess.run(["bash", "-c", f'exec "{CLI}" decrypt a.enc -o . --force --password-fd 3 3<&{read_end}'],
                                  cwd=self.dir, capture_output=True, timeout=60, pass_fds=(read_end,),
                                  **NO_TERMINAL)
         finally:

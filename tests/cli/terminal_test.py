@@ -11,7 +11,7 @@ import subprocess
 import termios
 import time
 
-from cli_support import CLI, Scratch, key_of, main
+from cli_support import CLI, PASSWORD as FILE_PASSWORD, Scratch, key_of, main, openssl_encrypt
 
 PASSWORD = "s3cret pass"
 
@@ -139,6 +139,77 @@ class PasswordPrompt(Scratch):
                     self.assertIn(line + "\r\n", terminal.shown.decode())
                 self.assertTrue(terminal.echoes(), "the terminal's echo was not restored")
                 self.assertEqual(self.names(), ["photo.jpg", "pw.txt"])
+
+
+class ExistingFileQuestion(Scratch):
+    """A file from before the run at an output's name: asked on the terminal, in the file's
+    turn, as the help and the manual page describe."""
+
+    QUESTION = "已存在，替换吗？[y/N/a=全部替换/k=保留两者] "
+
+    def run_terminal(self, *args):
+        terminal = Terminal(["encrypt", "--password-file", str(self.password_file), *args], self.dir)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def earlier(self, name: str) -> bytes:
+        data = openssl_encrypt(b"earlier " + name.encode(), FILE_PASSWORD)
+        self.write(name, data)
+        return data
+
+    def plaintext(self, name: str) -> bytes:
+        return openssl_decrypt((self.dir / name).read_bytes(), FILE_PASSWORD)
+
+    def test_each_answer(self):
+        # what is typed at each question, the line shown, the files that hold the new photo
+        cases = [
+            (["y\n"], "ok  photo.jpg -> photo.enc", ["photo.enc"]),
+            (["\n"], "skip photo.jpg: 已跳过: 文件已存在", []),
+            (["N\n"], "skip photo.jpg: 已跳过: 文件已存在", []),
+            (["k\n"], "ok  photo.jpg -> photo (1).enc", ["photo (1).enc"]),
+            (["what?\n", "Y\n"], "ok  photo.jpg -> photo.enc", ["photo.enc"]),
+        ]
+        for typed, line, replaced in cases:
+            with self.subTest(typed):
+                for stale in self.dir.glob("photo*"):
+                    stale.unlink()
+                self.write("photo.jpg", b"the new photo")
+                earlier = self.earlier("photo.enc")
+                terminal = self.run_terminal("photo.jpg")
+                for text in typed:
+                    terminal.expect("photo.enc " + self.QUESTION)
+                    terminal.type(text)
+                self.assertEqual(terminal.finish(), 0, terminal.shown)
+                self.assertIn(line + "\r\n", terminal.shown.decode())
+                for name in replaced:
+                    self.assertEqual(self.plaintext(name), b"the new photo")
+                if "photo.enc" not in replaced:
+                    self.assertEqual((self.dir / "photo.enc").read_bytes(), earlier)
+                self.assertEqual(sorted(p.name for p in self.dir.glob("photo*")),
+                                 sorted({"photo.jpg", "photo.enc", *replaced}))
+
+    def test_all_replaces_the_rest_unasked(self):
+        for name in ("a", "b", "c"):
+            self.write(f"{name}.txt", f"new {name}".encode())
+            self.earlier(f"{name}.enc")
+        terminal = self.run_terminal("-q", "a.txt", "b.txt", "c.txt")
+        terminal.expect("a.enc " + self.QUESTION)
+        terminal.type("a\n")
+        self.assertEqual(terminal.finish(), 0, terminal.shown)
+        self.assertEqual(terminal.shown.decode().count(self.QUESTION), 1, terminal.shown)
+        for name in ("a", "b", "c"):
+            self.assertEqual(self.plaintext(f"{name}.enc"), f"new {name}".encode())
+
+    def test_ctrl_c_at_the_question_keeps_the_file(self):
+        self.write("photo.jpg", b"the new photo")
+        earlier = self.earlier("photo.enc")
+        terminal = self.run_terminal("photo.jpg")
+        terminal.expect("photo.enc " + self.QUESTION)
+        terminal.type("\x03")
+        self.assertEqual(terminal.finish(), 130, terminal.shown)
+        self.assertIn("fail photo.jpg: 已取消\r\n", terminal.shown.decode())
+        self.assertEqual((self.dir / "photo.enc").read_bytes(), earlier)
+        self.assertEqual(sorted(p.name for p in self.dir.glob("photo*")), ["photo.enc", "photo.jpg"])
 
 
 if __name__ == "__main__":

@@ -246,12 +246,18 @@ std::vector<Row> hostile_rows() {
                     return single("decrypt_file", s.in("x.bin"), s.in("x.bin"));
                   },
                   says("输出文件与输入文件相同"), input_kept});
-  rows.push_back({"output equal to the input, batch_decrypt_files",
+  // A batch never replaces its own input: the output takes the next free number.
+  rows.push_back({"output named as the input, batch_decrypt_files",
                   [=](const Scene& s) {
                     write_file(s.in("x.bin"), binary_container);
                     return batch("batch_decrypt_files", {s.in("x.bin")}, s.in());
                   },
-                  says("写入文件失败: 输出文件与输入文件相同"), input_kept});
+                  says("解密成功 (bin 文件)"),
+                  [=](const Scene& s) {
+                    EXPECT_EQ(read_file(s.in("x.bin")), binary_container);
+                    EXPECT_EQ(read_file(s.in("x (1).bin")), Bytes(1000, 0x80));
+                    EXPECT_EQ(list_dir(s.in()), (Names{"x (1).bin", "x.bin"}));
+                  }});
 
   // Inputs that never end or never start: refused at once, nothing written.
   const auto out_empty = [](const Scene& s) { EXPECT_EQ(list_dir(s.out()), Names{}); };

@@ -179,7 +179,7 @@ TEST_F(Jobs, BatchNamesOutputs) {
 }
 
 // Two inputs that would give one name: the batch's own outputs are never
-// replaced, earlier files of the name are.
+// replaced; earlier files of the name are, under the default policy.
 TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
   struct Case {
     Direction direction;
@@ -257,15 +257,50 @@ TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
   }
 }
 
-
-TEST_F(Jobs, InputThatNamesItsOwnOutputIsReplacedByItsContainer) {
-  const Bytes content = jpeg_content(3 << 20);
-  write_file(in("cat.jpg.enc"), content);
-  const BatchResult batch = encrypt({in("cat.jpg.enc")}, in_dir());
-  ASSERT_EQ(batch.success_count, 1u) << batch.results[0].message;
-  EXPECT_EQ(batch.results[0].output_path, in("cat.jpg.enc"));
-  EXPECT_EQ(opened(in("cat.jpg.enc"), "pw"), content);
-  EXPECT_EQ(list_dir(in_dir()), std::vector<std::string>{"cat.jpg.enc"});
+// An output never replaces an input of its batch, read or not, in either
+// direction: it takes the next free number. The earlier file stays as it was.
+TEST_F(Jobs, OutputsNeverReplaceTheBatchsOwnInputs) {
+  struct Case {
+    Direction direction;
+    std::vector<std::pair<std::string, Bytes>> inputs;  // name in "in", plaintext
+    std::vector<std::string> outputs;                   // in "in"
+  };
+  const Bytes big = jpeg_content((3 << 20) + 5);
+  const Case cases[] = {
+      // data.* as a shell expands it, with an older backup among the inputs.
+      {Direction::encrypt,
+       {{"data.csv", bytes_of("a,b\n")}, {"data.db", big}, {"data.enc", bytes_of("old backup")}},
+       {"data (1).enc", "data (2).enc", "data (3).enc"}},
+      {Direction::encrypt,
+       {{"a.txt", bytes_of("a")}, {"big.txt", big}, {"a.enc", bytes_of("old a")}},
+       {"a (1).enc", "big.enc", "a (2).enc"}},
+      {Direction::encrypt, {{"cat.jpg.enc", big}}, {"cat.jpg (1).enc"}},
+      {Direction::decrypt,
+       {{"x.enc", bytes_of("text of x\n")},
+        {"x.txt", bytes_of("text in a container named x.txt\n")}},
+       {"x (1).txt", "x (2).txt"}},
+      {Direction::decrypt, {{"note.txt", bytes_of("its own name\n")}}, {"note (1).txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    fs::remove_all(in_dir());
+    fs::create_directory(in_dir());
+    std::vector<std::string> inputs;
+    std::vector<Bytes> contents;
+    for (const auto& [name, plaintext] : c.inputs) {
+      inputs.push_back(in(name));
+      contents.push_back(input_for(c.direction, plaintext));
+      write_file(inputs.back(), contents.back());
+    }
+    const BatchResult result = batch(c.direction, inputs, in_dir());
+    ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(result.results[i].output_path, in(c.outputs[i]));
+      EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i])), c.inputs[i].second) << i;
+      EXPECT_EQ(read_file(inputs[i]), contents[i]) << "input " << i << " was replaced";
+    }
+    EXPECT_EQ(list_dir(in_dir()).size(), 2 * inputs.size());
+  }
 }
 
 TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {

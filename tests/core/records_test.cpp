@@ -17,18 +17,24 @@ TEST(RecordJson, ProgressPayloadKeysInOrderAndChineseAsIs) {
 TEST(RecordJson, FileResultDoublesBackslashesAndEscapesControls) {
   const Json json = FileResult{"C:\\a\\b.txt", "E:\\out\\\"q\".enc", true, "加密成功\n\t\x01"};
   EXPECT_EQ(json.dump(), R"({"input_path":"C:\\a\\b.txt","output_path":"E:\\out\\\"q\".enc",)"
-                         R"("success":true,"message":"加密成功\n\t\u0001"})");
+                         R"("success":true,"message":"加密成功\n\t\u0001","skipped":false})");
 }
 
 TEST(RecordJson, BatchResultKeepsCountsAndOrder) {
   BatchResult batch;
   batch.add({"a", "o/a.enc", true, "加密成功"});
   batch.add({"b", "", false, "打开文件失败: x"});
+  batch.add({"c", "o/c.enc", false, "已跳过: 文件已存在", true});
   EXPECT_EQ(Json(batch).dump(),
-            R"({"success_count":1,"fail_count":1,"results":[)"
-            R"({"input_path":"a","output_path":"o/a.enc","success":true,"message":"加密成功"},)"
-            R"({"input_path":"b","output_path":"","success":false,"message":"打开文件失败: x"}]})");
-  EXPECT_EQ(Json(BatchResult{}).dump(), R"({"success_count":0,"fail_count":0,"results":[]})");
+            R"({"success_count":1,"fail_count":1,"skip_count":1,"results":[)"
+            R"({"input_path":"a","output_path":"o/a.enc","success":true,"message":"加密成功",)"
+            R"("skipped":false},)"
+            R"({"input_path":"b","output_path":"","success":false,"message":"打开文件失败: x",)"
+            R"("skipped":false},)"
+            R"({"input_path":"c","output_path":"o/c.enc","success":false,)"
+            R"("message":"已跳过: 文件已存在","skipped":true}]})");
+  EXPECT_EQ(Json(BatchResult{}).dump(),
+            R"({"success_count":0,"fail_count":0,"skip_count":0,"results":[]})");
 }
 
 TEST(RecordJson, DecryptResultKeysInOrder) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "services/batch_engine.hpp"
+#include "services/output_folder.hpp"
 #include "services/paths.hpp"
 #include "services/single_file.hpp"
 #include "test_support.hpp"
@@ -135,20 +137,73 @@ TEST_F(StrongJobs, RestoredNamesWithinABatchAreNumbered) {
   write_file(in("b.enc"), strong_container(bytes_of("second"), "photo.jpg"));
   write_file(in("c.enc"), strong_container(bytes_of("third"), "photo (1).jpg"));
   write_file(in("d.enc"), strong_container(bytes_of("fourth"), "photo.jpg"));
-  // From before the batch: replaced, as any earlier file is.
+  // From before the batch: a kept name never replaces it.
   write_file(out("photo.jpg"), bytes_of("earlier"));
 
   const BatchResult batch = decrypt({in("a.enc"), in("b.enc"), in("c.enc"), in("d.enc")});
   ASSERT_EQ(batch.success_count, 4u) << batch.results[0].message;
-  const std::pair<std::string, std::string> expected[] = {{"photo.jpg", "first"},
-                                                          {"photo (1).jpg", "second"},
+  const std::pair<std::string, std::string> expected[] = {{"photo (1).jpg", "first"},
+                                                          {"photo (2).jpg", "second"},
                                                           {"photo (1) (1).jpg", "third"},
-                                                          {"photo (2).jpg", "fourth"}};
+                                                          {"photo (3).jpg", "fourth"}};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(batch.results[i].output_path, out(expected[i].first)) << i;
     EXPECT_EQ(read_file(out(expected[i].first)), bytes_of(expected[i].second)) << i;
   }
-  EXPECT_EQ(list_dir(out_dir()).size(), 4u);
+  EXPECT_EQ(read_file(out("photo.jpg")), bytes_of("earlier"));
+  EXPECT_EQ(list_dir(out_dir()).size(), 5u);
+}
+
+// The sender chooses a strong container's name, not the user: whatever that
+// name meets in the output folder (an unrelated file, another backup, a
+// script, an input not read yet), it is left alone, and the output is a new
+// file under the next free number.
+TEST_F(StrongJobs, AKeptNameNeverReplacesAFile) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> inputs;  // in "out": name, name kept
+    std::vector<std::pair<std::string, mode_t>> earlier;      // in "out", before the batch
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {{{"holiday.enc", "thesis.docx"}}, {{"thesis.docx", 0644}}, {"thesis (1).docx"}},
+      {{{"gift.enc", "backup.enc"}}, {{"backup.enc", 0600}}, {"backup (1).enc"}},
+      {{{"patch.enc", "build.sh"}}, {{"build.sh", 0755}}, {"build (1).sh"}},
+      {{{"0first.enc", "b.enc"}, {"a.enc", "a.txt"}, {"b.enc", "b.txt"}},
+       {},
+       {"b (1).enc", "a.txt", "b.txt"}},
+  };
+  const mode_t new_file_mode = plain_create_mode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    std::map<std::string, Bytes> before;
+    for (const auto& [name, mode] : c.earlier) {
+      write_file(out(name), bytes_of("the user's " + name));
+      fs::permissions(out(name), fs::perms(mode));
+    }
+    std::vector<std::string> inputs;
+    for (const auto& [name, kept] : c.inputs) {
+      inputs.push_back(out(name));
+      write_file(inputs.back(), strong_container(bytes_of("sent as " + kept), kept));
+    }
+    for (const auto& entry : fs::directory_iterator(out_dir())) {
+      before[entry.path().string()] = read_file(entry.path());
+    }
+
+    const BatchResult batch = decrypt(inputs);
+    ASSERT_EQ(batch.success_count, inputs.size()) << batch.results[0].message;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_EQ(batch.results[i].output_path, out(c.outputs[i]));
+      EXPECT_EQ(read_file(out(c.outputs[i])), bytes_of("sent as " + c.inputs[i].second));
+      EXPECT_EQ(fs::status(out(c.outputs[i])).permissions(), fs::perms(new_file_mode))
+          << c.outputs[i];
+    }
+    for (const auto& [path, content] : before) EXPECT_EQ(read_file(path), content) << path;
+    for (const auto& [name, mode] : c.earlier) {
+      EXPECT_EQ(fs::status(out(name)).permissions(), fs::perms(mode)) << name;
+    }
+  }
 }
 
 // A container that keeps `name`, sealed with the right keys: what a writer that
