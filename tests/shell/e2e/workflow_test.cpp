@@ -106,7 +106,12 @@ constexpr char kWatchPage[] = R"JS(
 
 class Workflow : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(reload_page()); }
+  // Each scenario starts as a first start of the page: nothing a scenario before it left in
+  // the page's storage (the strong switch, say) carries over.
+  void SetUp() override {
+    ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
+    ASSERT_TRUE(reload_page());
+  }
 
   // A fresh page, watched from its start.
   bool reload_page() { return h.reload_page() && h.eval_js(kWatchPage).ok; }
