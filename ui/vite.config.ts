@@ -30,5 +30,7 @@ export default defineConfig({
     restoreMocks: true,
     // Ant Design renders slowly under jsdom, more so on a busy machine.
     testTimeout: 60_000,
+    // The style sheet is extracted once per test file, before its tests.
+    hookTimeout: 60_000,
   },
 });

@@ -77,11 +77,13 @@ function batch(results: Array<[string, boolean, string?]>): BatchResult {
     input_path,
     output_path: `/home/u/out/${stemOf(fileNameOf(input_path))}.enc`,
     success,
+    skipped: false,
     message: message ?? (success ? '加密成功' : '读取文件失败'),
   }));
   return {
     success_count: fileResults.filter((r) => r.success).length,
     fail_count: fileResults.filter((r) => !r.success).length,
+    skip_count: 0,
     results: fileResults,
   };
 }
@@ -144,7 +146,7 @@ describe('byte line', () => {
 });
 
 describe('cancel', () => {
-  it('appears only while busy, calls the host once while in flight, and the cancelled items show as failures', async () => {
+  it('appears only while busy, calls the host once while in flight, and goes with the cancelled batch', async () => {
     const { user } = await renderPage();
     await fillForm(user);
     expect(cancelButton()).toBeNull();
@@ -174,8 +176,7 @@ describe('cancel', () => {
         ]),
       ),
     );
-    // It stays under the pointer that clicked it until the pointer leaves.
-    await user.hover(submitButton());
+    // No inert "取消" stays behind, even under the pointer that clicked it.
     expect(cancelButton()).toBeNull();
     expect(submitButton()).toHaveTextContent('开始批量加密');
     expect(resultRows('success')).toHaveLength(1);
@@ -183,28 +184,67 @@ describe('cancel', () => {
     for (const row of resultRows('error')) {
       expect(within(row as HTMLElement).getByText('已取消')).toBeVisible();
     }
-    expect(await screen.findByText('完成: 成功 1 个, 失败 2 个')).toBeInTheDocument();
+    expect(await screen.findByText('已取消: 成功 1 个')).toBeInTheDocument();
+    expect(screen.queryByText(/完成/)).toBeNull();
   });
 
-  it('stays, inert, under the pointer when the batch ends, so a late click starts nothing', async () => {
-    const { user } = await renderPage();
-    await fillForm(user);
-    const running = await startBatch(user);
-    await user.hover(cancelButton()!);
+  describe('a click where "取消" was, once the batch has ended under the pointer', () => {
+    // The slot "取消" sits in, right of the submit button, as the window lays it out.
+    const slot = { left: 300, top: 500, right: 388, bottom: 544 };
+    const onCancel = { clientX: 340, clientY: 520 };
+    const onSubmitOnly = { clientX: 100, clientY: 520 };
 
-    await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
-    expect(submitButton()).toHaveTextContent('开始批量加密');
-    expect(cancelButton()).toBeDisabled();
-    await user.click(cancelButton()!);
-    await user.keyboard('{Enter}');
-    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1);
-    expect(host.cancelBatches).not.toHaveBeenCalled();
+    async function endBatchUnderPointer() {
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
+        this: HTMLElement,
+      ) {
+        return this.classList.contains('cancel-slot')
+          ? DOMRect.fromRect({ x: slot.left, y: slot.top, width: 88, height: 44 })
+          : DOMRect.fromRect({ x: 0, y: 0, width: 0, height: 0 });
+      });
+      const { user } = await renderPage();
+      await fillForm(user);
+      const running = await startBatch(user);
+      await user.pointer({ target: cancelButton()!.parentElement!, coords: onCancel });
+      await act(async () => running.resolve(batch([['/home/u/a.jpg', true]])));
+      expect(cancelButton()).toBeNull();
+      return user;
+    }
+    const clickSubmitAt = (user: User, coords: { clientX: number; clientY: number }) =>
+      user.pointer([
+        { target: submitButton(), coords },
+        { keys: '[MouseLeft]', target: submitButton(), coords },
+      ]);
 
-    // Once the pointer has left it, the submit button takes the whole row again.
-    await user.unhover(cancelButton()!.parentElement!);
-    expect(cancelButton()).toBeNull();
-    await user.click(submitButton());
-    expect(host.batchEncryptFiles).toHaveBeenCalledTimes(2);
+    it('starts nothing while the pointer stays there', async () => {
+      const user = await endBatchUnderPointer();
+      await clickSubmitAt(user, onCancel);
+      await clickSubmitAt(user, { clientX: 387, clientY: 543 });
+      expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1);
+      expect(host.cancelBatches).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ['the pointer moves off that place', (user: User) => user.pointer({ target: submitButton(), coords: onSubmitOnly })],
+      [
+        'the pointer leaves the row',
+        async (user: User) => {
+          await user.pointer({ target: submitButton(), coords: onCancel });
+          await user.pointer({ target: document.body, coords: { clientX: 340, clientY: 700 } });
+        },
+      ],
+    ])('starts a batch again once %s', async (_case, move) => {
+      const user = await endBatchUnderPointer();
+      await move(user);
+      await clickSubmitAt(user, onCancel);
+      expect(host.batchEncryptFiles).toHaveBeenCalledTimes(2);
+    });
+
+    it('does not hold back a click elsewhere on the submit button', async () => {
+      const user = await endBatchUnderPointer();
+      await clickSubmitAt(user, onSubmitOnly);
+      expect(host.batchEncryptFiles).toHaveBeenCalledTimes(2);
+    });
   });
 
   it('goes at once when the batch ends with the pointer elsewhere', async () => {

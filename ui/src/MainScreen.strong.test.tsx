@@ -75,7 +75,7 @@ describe('strong container switch', () => {
   it('sends the chosen format with an encryption batch, and none with a decryption batch', async () => {
     const { user } = renderPage();
     await fillForm(user);
-    host.batchEncryptFiles.mockResolvedValue({ success_count: 0, fail_count: 0, results: [] });
+    host.batchEncryptFiles.mockResolvedValue({ success_count: 0, fail_count: 0, skip_count: 0, results: [] });
     await user.click(submitButton());
     expect(host.batchEncryptFiles).toHaveBeenLastCalledWith(
       expect.objectContaining({ format: 'compatible' }),
@@ -90,6 +90,7 @@ describe('strong container switch', () => {
       inputPaths: ['/home/u/a.jpg'],
       outputDir: '/home/u/out',
       key: 'secret',
+      conflicts: 'ask',
       format: 'strong',
     });
 
@@ -102,6 +103,7 @@ describe('strong container switch', () => {
       inputPaths: ['/home/u/a.enc'],
       outputDir: '/home/u/out',
       key: 'secret',
+      conflicts: 'ask',
     });
   });
 
@@ -187,7 +189,7 @@ describe('key derivation in the progress', () => {
     stage(2, 'key');
     expect(progressLine()).toBe('正在生成密钥...');
 
-    await act(async () => running.resolve({ success_count: 0, fail_count: 0, results: [] }));
+    await act(async () => running.resolve({ success_count: 0, fail_count: 0, skip_count: 0, results: [] }));
     expect(document.querySelector('.progress-section')).toBeNull();
   });
 });

@@ -15,7 +15,8 @@ vi.mock('./host', async (importActual) => {
   return { ...actual, ...double };
 });
 
-const IMAGE_FILTERS = [
+const ENCRYPT_FILTERS = [
+  { name: '所有文件', extensions: ['*'] },
   { name: '图片', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'webp', 'ico'] },
   { name: '视频', extensions: ['mp4', 'avi', 'mov', 'wmv', 'mkv', 'flv'] },
   { name: '音频', extensions: ['mp3', 'wav', 'flac', 'aac', 'ogg', 'wma'] },
@@ -69,11 +70,13 @@ function batch(results: Array<[string, boolean, string?]>): BatchResult {
     input_path,
     output_path: success ? `/home/u/out/${stemOf(fileNameOf(input_path))}.enc` : '',
     success,
+    skipped: false,
     message: message ?? (success ? '加密成功' : '打开文件失败: No such file (os error 2)'),
   }));
   return {
     success_count: fileResults.filter((r) => r.success).length,
     fail_count: fileResults.filter((r) => !r.success).length,
+    skip_count: 0,
     results: fileResults,
   };
 }
@@ -99,7 +102,7 @@ describe('submit checks', () => {
 
     expect(host.openFilesDialog).toHaveBeenCalledWith({
       title: '选择要加密的文件',
-      filters: IMAGE_FILTERS,
+      filters: ENCRYPT_FILTERS,
     });
     expect(errorLines()).toHaveLength(0);
     expect(host.batchEncryptFiles).not.toHaveBeenCalled();
@@ -151,6 +154,7 @@ describe('submit checks', () => {
       inputPaths: ['C:\\p\\a.jpg', 'C:\\p\\a.jpg'],
       outputDir: 'D:\\out',
       key: ' pass 密码 ',
+      conflicts: 'ask',
       format: 'compatible',
     });
     expect(host.batchDecryptFiles).not.toHaveBeenCalled();
@@ -241,7 +245,7 @@ describe('file selection', () => {
   });
 
   it.each([
-    ['encrypt', '选择要加密的文件', IMAGE_FILTERS],
+    ['encrypt', '选择要加密的文件', ENCRYPT_FILTERS],
     ['decrypt', '选择要解密的文件', [{ name: '加密文件', extensions: ['enc'] }]],
   ])('offers the %s mode filters only, in order', async (mode, title, filters) => {
     const { user } = renderPage();
@@ -335,6 +339,7 @@ describe('password confirmation', () => {
       inputPaths: ['/x.enc'],
       outputDir: '/out',
       key: 'k',
+      conflicts: 'ask',
     });
   });
 
@@ -552,6 +557,7 @@ describe('mode switch', () => {
       inputPaths: ['/x.enc'],
       outputDir: '/out',
       key: 'k',
+      conflicts: 'ask',
     });
     expect(host.batchEncryptFiles).not.toHaveBeenCalled();
   });

@@ -2,6 +2,7 @@ import { Card, Flex, message, theme, type InputRef } from 'antd';
 import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { addSample, byteLine, bytePercent, type ByteTrack } from './byteProgress';
 import { ConfirmationField } from './components/ConfirmationField';
+import { ConflictDialog } from './components/ConflictDialog';
 import { FilePicker } from './components/FilePicker';
 import { Header } from './components/Header';
 import { ModeTabs } from './components/ModeTabs';
@@ -18,22 +19,35 @@ import {
   errorText,
   openFilesDialog,
   openFolderDialog,
+  resolveConflict,
+  revealItemInDir,
   type BatchResult,
   type BytesPayload,
+  type ConflictChoice,
+  type ConflictPayload,
   type ProgressPayload,
   type StagePayload,
 } from './host';
 import { keysSettled, useKeyWatch } from './keySettle';
 import { MODES, type Mode } from './modes';
+import { batchOutcome } from './outcome';
+import { folderOf } from './paths';
 import { useStrongChoice } from './strongChoice';
 import {
   useBytesEvents,
+  useConflictEvents,
   useDragEvents,
   useOpenedFiles,
   useProgressEvents,
   useStageEvents,
 } from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
+
+/** A finished batch's answer, with the mode it ran in. */
+interface ShownResult {
+  mode: Mode;
+  result: BatchResult;
+}
 
 interface MainScreenProps {
   isDark: boolean;
@@ -46,7 +60,12 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const [outputFolder, setOutputFolder] = useState('');
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
-  const [batchResult, setBatchResult] = useState<BatchResult | null>(null);
+  const [batchResult, setBatchResult] = useState<ShownResult | null>(null);
+  // Batches answered since the page loaded, whatever their outcome: a record a
+  // watcher can wait on, where the progress and result areas come and go.
+  const [finishedBatches, setFinishedBatches] = useState(0);
+  // Questions of the running batch about existing files, oldest first.
+  const [conflicts, setConflicts] = useState<ConflictPayload[]>([]);
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState<ProgressPayload | null>(null);
   const [folderError, setFolderError] = useState(false);
@@ -99,6 +118,20 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   }, []);
   useStageEvents(trackStage);
 
+  // Asked even when no batch of this page runs: a batch that outlived a reload waits too.
+  const takeConflict = useCallback((conflict: ConflictPayload) => {
+    setConflicts((waiting) => [...waiting, conflict]);
+  }, []);
+  useConflictEvents(takeConflict);
+
+  // An answer the host refuses (the batch ended meanwhile) leaves nothing to do.
+  const answerConflict = (choice: ConflictChoice, applyToRest: boolean) => {
+    const [asked] = conflicts;
+    if (!asked) return;
+    setConflicts((waiting) => waiting.filter((conflict) => conflict.id !== asked.id));
+    resolveConflict(asked.id, choice, applyToRest).catch(() => {});
+  };
+
   // Every way files reach the page (dialog, drop, a launch of the program) ends here.
   const takeFiles = (offer: FileOffer) => {
     const { warnings, take } = sortOffer(offer, mode, busyRef.current);
@@ -126,8 +159,13 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     takeFiles({ source: 'dialog', paths: picked });
   };
 
+  // The dialog starts where the files went last, else beside the first input.
   const pickOutputFolder = async () => {
-    const picked = await openFolderDialog({ title: '选择输出目录' }).catch(() => null);
+    const start = outputFolder !== '' ? outputFolder : folderOf(selectedFiles[0] ?? '');
+    const picked = await openFolderDialog({
+      title: '选择输出目录',
+      ...(start !== '' && { defaultPath: start }),
+    }).catch(() => null);
     if (!picked) return;
     setOutputFolder(picked);
     setFolderError(false);
@@ -176,18 +214,20 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     setProgress(null);
     setByteTrack(null);
     setDerivingKeyOf(null);
+    // The last batch's rows would read as this one's while it runs.
+    const previous = batchResult;
+    setBatchResult(null);
     try {
       const result = await MODES[mode].runBatch(
-        { inputPaths: selectedFiles, outputDir: outputFolder, key: password },
+        { inputPaths: selectedFiles, outputDir: outputFolder, key: password, conflicts: 'ask' },
         strong ? 'strong' : 'compatible',
       );
-      setBatchResult(result);
-      if (result.fail_count > 0) {
-        toast.warning(`完成: 成功 ${result.success_count} 个, 失败 ${result.fail_count} 个`);
-      } else {
-        toast.success(`全部成功: ${result.success_count} 个文件`);
-      }
+      setBatchResult({ mode, result });
+      const { kind, text } = batchOutcome(result);
+      toast[kind](text);
     } catch (reason) {
+      // Nothing was done: the last results are still the latest.
+      setBatchResult(previous);
       toast.error(`错误: ${errorText(reason)}`);
     } finally {
       busyRef.current = false;
@@ -195,7 +235,14 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
       setProgress(null);
       setByteTrack(null);
       setDerivingKeyOf(null);
+      // A question still open belongs to the batch that just ended.
+      setConflicts([]);
+      setFinishedBatches((count) => count + 1);
     }
+  };
+
+  const reveal = (path: string) => {
+    revealItemInDir(path).catch((reason) => toast.error(`打开所在文件夹失败: ${errorText(reason)}`));
   };
 
   // The batch answers as usual, its stopped items marked as cancelled; a
@@ -280,7 +327,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
               {mode === 'encrypt' && <StrongSwitch strong={strong} onChange={setStrong} />}
             </div>
           </div>
-          <div className="bottom-section">
+          <div className="bottom-section" data-finished-batches={finishedBatches}>
             {progress && (
               <ProgressArea
                 progress={progress}
@@ -289,7 +336,9 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 derivingKey={derivingKeyOf !== null && derivingKeyOf === progress.current}
               />
             )}
-            {batchResult && <ResultArea result={batchResult} />}
+            {batchResult && (
+              <ResultArea result={batchResult.result} mode={batchResult.mode} onReveal={reveal} />
+            )}
             <SubmitButton
               mode={mode}
               busy={busy}
@@ -300,6 +349,9 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
           </div>
         </Flex>
       </Card>
+      {conflicts.length > 0 && (
+        <ConflictDialog key={conflicts[0].id} conflict={conflicts[0]} onAnswer={answerConflict} />
+      )}
     </div>
   );
 }

@@ -17,9 +17,9 @@ afterEach(() => {
 
 describe('host module', () => {
   it('invokes the batch commands with their argument object', async () => {
-    const answer = { success_count: 1, fail_count: 0, results: [] };
+    const answer = { success_count: 1, fail_count: 0, skip_count: 0, results: [] };
     invoke.mockResolvedValueOnce(answer);
-    const args = { inputPaths: ['/a.jpg'], outputDir: '/out', key: 'k' };
+    const args: host.BatchArgs = { inputPaths: ['/a.jpg'], outputDir: '/out', key: 'k', conflicts: 'ask' };
     const strong = { ...args, format: 'strong' } as const;
     await expect(host.batchEncryptFiles(strong)).resolves.toEqual(answer);
     expect(invoke).toHaveBeenLastCalledWith('batch_encrypt_files', strong);
@@ -61,12 +61,35 @@ describe('host module', () => {
     });
   });
 
-  it('asks the folder dialog for a directory', async () => {
+  it('asks the folder dialog for a directory, in the given folder', async () => {
     invoke.mockResolvedValueOnce('/out');
     await expect(host.openFolderDialog({ title: '选择输出目录' })).resolves.toBe('/out');
     expect(invoke).toHaveBeenCalledWith('plugin:dialog|open', {
       options: { title: '选择输出目录', directory: true },
     });
+    await host.openFolderDialog({ title: '选择输出目录', defaultPath: '/home/u' });
+    expect(invoke).toHaveBeenLastCalledWith('plugin:dialog|open', {
+      options: { title: '选择输出目录', defaultPath: '/home/u', directory: true },
+    });
+  });
+
+  it('answers a conflict question by its id, and hears the questions under their name', async () => {
+    await expect(host.resolveConflict(7, 'keepBoth', true)).resolves.toBeNull();
+    expect(invoke).toHaveBeenLastCalledWith('resolve_conflict', {
+      id: 7,
+      choice: 'keepBoth',
+      applyToRest: true,
+    });
+    invoke.mockRejectedValueOnce('unknown conflict id 7');
+    await expect(host.resolveConflict(7, 'skip', false)).rejects.toBe('unknown conflict id 7');
+
+    listen.mockImplementationOnce(async (event, handler) => {
+      handler({ id: 3, path: '/out/a.enc', name: 'a.enc' });
+      return event === 'file-conflict' ? 9 : -1;
+    });
+    const asked: host.ConflictPayload[] = [];
+    await expect(host.listenConflict((payload) => asked.push(payload))).resolves.toBe(9);
+    expect(asked).toEqual([{ id: 3, path: '/out/a.enc', name: 'a.enc' }]);
   });
 
   it.each([
@@ -74,7 +97,7 @@ describe('host module', () => {
     ['an Error', new Error('Command x not allowed by ACL'), 'Command x not allowed by ACL'],
   ])('turns a rejection with %s into its text', async (_kind, reason, text) => {
     invoke.mockRejectedValueOnce(reason);
-    await expect(host.batchDecryptFiles({ inputPaths: [], outputDir: '', key: '' })).rejects.toBe(
+    await expect(host.batchDecryptFiles({ inputPaths: [], outputDir: '', key: '', conflicts: 'ask' })).rejects.toBe(
       text,
     );
   });

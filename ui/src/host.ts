@@ -16,19 +16,33 @@ export interface FileResult {
   output_path: string;
   success: boolean;
   message: string;
+  /** Not written because a file of its name existed and the conflict was settled by skipping. */
+  skipped: boolean;
 }
 
 /** The answer of a batch command. */
 export interface BatchResult {
   success_count: number;
+  /** Failed rows; skipped ones are not among them. */
   fail_count: number;
+  skip_count: number;
   results: FileResult[];
 }
+
+/**
+ * What a batch does with an output whose name a file held before the batch:
+ * replace it, write beside it as "name (n).ext", skip the input, or ask the
+ * page through `file-conflict` events.
+ */
+export type ConflictPolicy = 'replace' | 'keepBoth' | 'skip' | 'ask';
+/** An answer to one `file-conflict` question. */
+export type ConflictChoice = Exclude<ConflictPolicy, 'ask'>;
 
 export interface BatchArgs {
   inputPaths: string[];
   outputDir: string;
   key: string;
+  conflicts: ConflictPolicy;
 }
 
 /**
@@ -54,6 +68,17 @@ export interface StagePayload {
   total: number;
   /** "key" while the file's key is derived (about a second), "data" once its bytes follow. */
   stage: 'key' | 'data';
+}
+
+/**
+ * A batch under the "ask" policy met an existing file at an output's name; the
+ * file waits until `resolveConflict` answers this id.
+ */
+export interface ConflictPayload {
+  id: number;
+  /** The existing file's full path. */
+  path: string;
+  name: string;
 }
 
 /** Local paths dropped on the window, split by kind. */
@@ -90,7 +115,8 @@ export type HostEventName =
   | BytesEventName
   | StageEventName
   | DragEventName
-  | 'files-opened';
+  | 'files-opened'
+  | 'file-conflict';
 
 export interface FileFilter {
   name: string;
@@ -143,6 +169,18 @@ export function cancelBatches(): Promise<number> {
   return invoke<number>('cancel_batches');
 }
 
+/**
+ * Settles the conflict a `file-conflict` event asked about. With `applyToRest`
+ * the batch settles its later conflicts the same way without asking.
+ */
+export function resolveConflict(
+  id: number,
+  choice: ConflictChoice,
+  applyToRest: boolean,
+): Promise<void> {
+  return invoke<void>('resolve_conflict', { id, choice, applyToRest });
+}
+
 /** Subscribes to a progress event; resolves with the id that `unlisten` takes. */
 export async function listen(
   event: ProgressEventName,
@@ -173,6 +211,11 @@ export async function listenDrag<E extends DragEventName>(
   handler: (payload: DragEvents[E]) => void,
 ): Promise<number> {
   return bridge().listen(event, (payload) => handler(payload as DragEvents[E]));
+}
+
+/** Subscribes to the questions of batches run under the "ask" policy. */
+export async function listenConflict(handler: (payload: ConflictPayload) => void): Promise<number> {
+  return bridge().listen('file-conflict', (payload) => handler(payload as ConflictPayload));
 }
 
 /** Subscribes to the files later launches hand to the window. */
@@ -224,8 +267,14 @@ export async function openFilesDialog(options: {
   return Array.isArray(picked) ? picked : [picked];
 }
 
-/** Folder dialog; resolves with the picked folder, or null when cancelled. */
-export async function openFolderDialog(options: { title: string }): Promise<string | null> {
+/**
+ * Folder dialog, opening in `defaultPath` when given; resolves with the picked
+ * folder, or null when cancelled.
+ */
+export async function openFolderDialog(options: {
+  title: string;
+  defaultPath?: string;
+}): Promise<string | null> {
   const picked = await invoke<string | null>('plugin:dialog|open', {
     options: { ...options, directory: true },
   });

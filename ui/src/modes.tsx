@@ -34,7 +34,9 @@ export const MODES: Record<Mode, ModeSettings> = {
     tabLabel: ' 加密',
     title: '文件数据加密',
     dialogTitle: '选择要加密的文件',
+    // Any file can be encrypted: the dialog shows them all unless a kind is picked.
     filters: [
+      { name: '所有文件', extensions: ['*'] },
       { name: '图片', extensions: ['jpg', 'jpeg', 'png', 'gif', 'bmp', 'webp', 'ico'] },
       { name: '视频', extensions: ['mp4', 'avi', 'mov', 'wmv', 'mkv', 'flv'] },
       { name: '音频', extensions: ['mp3', 'wav', 'flac', 'aac', 'ogg', 'wma'] },

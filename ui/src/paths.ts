@@ -19,3 +19,10 @@ export function renamedOutput(inputPath: string, outputPath: string): string | n
   const output = fileNameOf(outputPath);
   return stemOf(output) === stemOf(fileNameOf(inputPath)) ? null : output;
 }
+
+/** The folder part of a path, without its last separator; empty for a bare name. */
+export function folderOf(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return '';
+  return cut === 0 ? path.slice(0, 1) : path.slice(0, cut);
+}

@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'react';
 import {
   listen,
   listenBytes,
+  listenConflict,
   listenDrag,
   listenOpened,
   listenStage,
@@ -9,6 +10,7 @@ import {
   unlisten,
   type BytesEventName,
   type BytesPayload,
+  type ConflictPayload,
   type DragEventName,
   type DropPayload,
   type HostEventName,
@@ -72,6 +74,14 @@ export function useStageEvents(onStage: (payload: StagePayload) => void) {
   useEffect(
     () => subscribeAll(STAGE_EVENTS.map((event) => [event, () => listenStage(event, onStage)])),
     [onStage],
+  );
+}
+
+/** Feeds every question of a batch under the "ask" policy to `onConflict` while mounted. */
+export function useConflictEvents(onConflict: (payload: ConflictPayload) => void) {
+  useEffect(
+    () => subscribeAll([['file-conflict', () => listenConflict(onConflict)]]),
+    [onConflict],
   );
 }
 

@@ -106,14 +106,22 @@ describe('the extracted sheet', () => {
     await user.click(screen.getByRole('button', { name: /开始批量/ }));
     act(() => emit('encrypt-progress', { current: 1, total: 2, file_name: 'a.jpg', status: 'processing' }));
     check('running');
+    act(() => emit('file-conflict', { id: 1, path: '/home/u/out/a.enc', name: 'a.enc' }));
+    await screen.findByRole('checkbox', { name: '对其余冲突执行相同操作' });
+    check('conflict question');
+    await user.click(screen.getByRole('checkbox'));
+    check('conflict question, checked');
+    await user.click(screen.getByRole('button', { name: '保留两者' }));
 
     await act(async () =>
       running.resolve({
         success_count: 1,
         fail_count: 1,
+        skip_count: 1,
         results: [
-          { input_path: '/home/u/a.jpg', output_path: '/home/u/out/a.enc', success: true, message: '加密成功' },
-          { input_path: '/home/u/b.png', output_path: '', success: false, message: '打开文件失败' },
+          { input_path: '/home/u/a.jpg', output_path: '/home/u/out/a.enc', success: true, message: '加密成功', skipped: false },
+          { input_path: '/home/u/b.png', output_path: '', success: false, message: '打开文件失败', skipped: false },
+          { input_path: '/home/u/c.png', output_path: '', success: false, message: '已跳过: 文件已存在', skipped: true },
         ],
       }),
     );

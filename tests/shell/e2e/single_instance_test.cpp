@@ -29,6 +29,9 @@ constexpr char kFileNames[] = ".file-list .file-name";
 constexpr char kWarnings[] = ".ant-message-notice-warning";
 constexpr char kResultRows[] = ".results-list .ant-list-item";
 constexpr char kWindowTitle[] = "文件加密工具";
+// How many batches the page has answered: its own record, which a wait cannot miss.
+constexpr char kFinishedBatches[] =
+    "Number(document.querySelector('.bottom-section')?.dataset.finishedBatches ?? -1)";
 
 // The program under test, started as a user would, in `cwd`.
 class Launch {
@@ -110,6 +113,17 @@ class SingleInstance : public testing::Test {
       if (!window.__e2eOpenedId)
         window.__e2eOpenedId = await window.__SEALDROP__.listen('files-opened',
             (p) => window.__e2eOpened.push(p));
+      // Every warning's text as it shows: a warning closes after 3 s, between two polls maybe.
+      if (!window.__e2eWarnings) {
+        window.__e2eWarnings = [];
+        const note = () => {
+          for (const e of document.querySelectorAll('.ant-message-notice-warning'))
+            if (!window.__e2eWarnings.includes(e.textContent)) window.__e2eWarnings.push(e.textContent);
+        };
+        note();
+        new MutationObserver(note).observe(document.body,
+            { subtree: true, childList: true, characterData: true });
+      }
       return null;)JS")
                     .ok);
   }
@@ -118,18 +132,20 @@ class SingleInstance : public testing::Test {
   std::string at(const char* name) const { return (dir() / name).string(); }
   Json file_names() { return page.texts(kFileNames); }
   Json mode() {
-    return h.eval_js("return document.querySelector('.mode-tabs .ant-tabs-tab-active')"
-                     "?.dataset.nodeKey ?? null;")
+    return h
+        .eval_js(
+            "return document.querySelector('.mode-tabs .ant-tabs-tab-active')"
+            "?.dataset.nodeKey ?? null;")
         .value;
   }
+  // Whether a warning holding `text` has shown since the last `clear_warnings`.
   bool warning_shows(const std::string& text) {
-    return h.wait_for("[...document.querySelectorAll(" + Json(kWarnings).dump() +
-                      ")].some((e) => e.textContent.includes(" + Json(text).dump() + "))");
+    return h.wait_for("window.__e2eWarnings.some((t) => t.includes(" + Json(text).dump() + "))");
   }
   // Lets the warnings of the last step go, so the next one is seen on its own.
   void clear_warnings() {
     ASSERT_TRUE(h.eval_js("document.querySelectorAll('.ant-message-notice').forEach("
-                          "(e) => e.remove()); return null;")
+                          "(e) => e.remove()); window.__e2eWarnings = []; return null;")
                     .ok);
   }
 
@@ -195,9 +211,9 @@ TEST_F(SingleInstance, LaterLaunchesReplaceTheSelection) {
     launch_again(c.args);
     ASSERT_TRUE(h.wait_for("window.__e2eOpened.length === 1"));
     EXPECT_EQ(h.eval_js("return window.__e2eOpened[0];").value, c.handed);
-    EXPECT_TRUE(h.wait_for("JSON.stringify([...document.querySelectorAll(" +
-                           Json(kFileNames).dump() + ")].map((e) => e.textContent)) === " +
-                           Json(Json(c.shown).dump()).dump()))
+    EXPECT_TRUE(
+        h.wait_for("JSON.stringify([...document.querySelectorAll(" + Json(kFileNames).dump() +
+                   ")].map((e) => e.textContent)) === " + Json(Json(c.shown).dump()).dump()))
         << file_names();
     EXPECT_EQ(mode(), c.mode);
     if (c.warning) EXPECT_TRUE(warning_shows(c.warning));
@@ -217,27 +233,31 @@ TEST_F(SingleInstance, LaunchDuringABatchLeavesTheBatchAlone) {
   write_file(dir() / "big.mp4", {});
   fs::resize_file(dir() / "big.mp4", 600u << 20);  // sparse: long to encrypt, cheap to make
   launch_again({"big.mp4"});
-  ASSERT_TRUE(h.wait_for("document.querySelector('.file-list .file-name')?.textContent === "
-                         "'big.mp4'"));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector('.file-list .file-name')?.textContent === "
+                 "'big.mp4'"));
   h.queue_dialog_answer((dir() / "sealed").string());
   ASSERT_TRUE(page.click(kFolderButton));
   ASSERT_TRUE(page.type(kPassword, "pw"));
   ASSERT_TRUE(page.type(kConfirmation, "pw"));
-  ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kConfirmation).dump() +
-                         ").value === 'pw'"));
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ").value === 'pw'"));
   clear_warnings();
+  const Json before = h.eval_js(std::string("return ") + kFinishedBatches + ";").value;
+  ASSERT_TRUE(before.is_number_integer() && before >= 0) << before;
+  const std::string answered = std::string(kFinishedBatches) + " > " + before.dump();
   ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') !== null"));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered, 60s));
 
   launch_again({"猫 a.enc"});
   EXPECT_TRUE(warning_shows("正在处理，请稍后再试"));
-  ASSERT_EQ(page.count(".cancel-btn"), 1) << "the batch ended before the launch came";
+  ASSERT_EQ(h.eval_js("return " + answered + ";").value, false)
+      << "the batch ended before the launch came";
   EXPECT_EQ(file_names(), Json({"big.mp4"}));
   EXPECT_EQ(mode(), "encrypt");
 
-  ASSERT_TRUE(h.wait_for("document.querySelectorAll(" + Json(kResultRows).dump() +
-                             ").length === 1",
-                         120s));
+  ASSERT_TRUE(h.wait_for(answered, 120s));
+  ASSERT_EQ(page.count(kResultRows), 1);
   EXPECT_EQ(page.count(".results-list .result-success"), 1);
   EXPECT_TRUE(fs::exists(dir() / "sealed" / "big.enc"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "sealed"), fs::directory_iterator()), 1);

@@ -35,6 +35,11 @@ constexpr char kDecryptTab[] = ".mode-tabs .ant-tabs-tab[data-node-key=\"decrypt
 constexpr char kFileNames[] = ".file-list .file-name";
 constexpr char kResultRows[] = ".results-list .ant-list-item";
 constexpr char kToasts[] = ".ant-message-notice";
+constexpr char kQuestion[] = ".conflict-dialog";
+// How many batches the page has answered since it loaded: its own record, kept on the bottom
+// section. Waits on it see a batch's end however briefly the batch ran.
+constexpr char kFinishedBatches[] =
+    "Number(document.querySelector('.bottom-section')?.dataset.finishedBatches ?? -1)";
 
 // A real 24 x 16 PNG: its type is recognised from the content, whatever its name.
 void write_png(const fs::path& path) {
@@ -83,18 +88,83 @@ constexpr char kFormView[] = R"JS(
            }) };
 )JS";
 
+// Records in the page, as they happen, the passing parts a scenario asks about (the progress
+// area, the cancel button, the conflict question) and the text of every toast: a poll would
+// miss what came and went between two of its looks.
+constexpr char kWatchPage[] = R"JS(
+  window.__e2eSeen = new Set();
+  window.__e2eToasts = [];
+  const parts = ['.progress-section', '.cancel-btn', '.conflict-dialog'];
+  const note = () => {
+    for (const part of parts) if (document.querySelector(part)) window.__e2eSeen.add(part);
+    for (const toast of document.querySelectorAll('.ant-message-notice'))
+      if (!window.__e2eToasts.includes(toast.textContent)) window.__e2eToasts.push(toast.textContent);
+  };
+  new MutationObserver(note).observe(document.body,
+      { subtree: true, childList: true, characterData: true });
+  return null;)JS";
+
 class Workflow : public testing::Test {
  protected:
+  // Each scenario starts as a first start of the page: nothing a scenario before it left in
+  // the page's storage (the strong switch, say) carries over.
   void SetUp() override {
-    ASSERT_TRUE(h.reload_page());
-    // Remembers whether the progress area ever showed, however short the batch.
-    ASSERT_TRUE(h.eval_js(R"JS(
-      window.__e2eProgressSeen = false;
-      new MutationObserver(() => {
-        if (document.querySelector('.progress-section')) window.__e2eProgressSeen = true;
-      }).observe(document.body, { subtree: true, childList: true });
-      return null;)JS")
-                    .ok);
+    ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
+    ASSERT_TRUE(reload_page());
+  }
+
+  // A fresh page, watched from its start.
+  bool reload_page() { return h.reload_page() && h.eval_js(kWatchPage).ok; }
+
+  // Whether the part has shown since the page loaded (or since `forget_seen`).
+  bool seen(const std::string& part) {
+    return h.eval_js("return window.__e2eSeen.has(" + Json(part).dump() + ");").value == true;
+  }
+  void forget_seen() { ASSERT_TRUE(h.eval_js("window.__e2eSeen.clear(); return null;").ok); }
+
+  int finished_batches() {
+    const JsResult count = h.eval_js(std::string("return ") + kFinishedBatches + ";");
+    return count.ok && count.value.is_number() ? count.value.get<int>() : -1;
+  }
+
+  // Waits until the page has answered a batch after the `before`th.
+  bool batch_answered(int before, std::chrono::milliseconds timeout = 120s) {
+    return h.wait_for(std::string(kFinishedBatches) + " > " + std::to_string(before), timeout);
+  }
+
+  // Waits until `part` has shown or the batch after the `before`th has been answered; true
+  // when the part shows now, with the batch still running.
+  bool caught_running(const std::string& part, int before) {
+    const std::string shown = "document.querySelector(" + Json(part).dump() + ") !== null";
+    if (!h.wait_for("window.__e2eSeen.has(" + Json(part).dump() + ") || " + kFinishedBatches +
+                        " > " + std::to_string(before),
+                    120s))
+      return false;
+    return finished_batches() == before && h.eval_js("return " + shown + ";").value == true;
+  }
+
+  // Clicks the submit button and waits until the page has answered the batch it started.
+  void run_batch(std::chrono::milliseconds timeout = 120s) {
+    const int before = finished_batches();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(page.click(kSubmit));
+    ASSERT_TRUE(batch_answered(before, timeout)) << "no answer within the time";
+  }
+
+  // Whether the host asks about existing files (the page always asks it to).
+  bool host_asks_about_conflicts() {
+    const JsResult probe =
+        h.invoke("resolve_conflict", {{"id", -1}, {"choice", "skip"}, {"applyToRest", false}});
+    return probe.ok || probe.value != "Command resolve_conflict not found";
+  }
+
+  // Waits for the question about `name` to be shown whole, its opening animation over.
+  bool question_about(const std::string& name) {
+    return h.wait_for("(() => { const q = document.querySelector(" + Json(kQuestion).dump() +
+                          "); return !!q && !/zoom/.test(q.className) && "
+                          "q.querySelector('.conflict-name')?.textContent === " +
+                          Json(name).dump() + "; })()",
+                      60s);
   }
 
   // Turns the wheel over the form's scroll bar, as a user would, until the control at
@@ -157,12 +227,10 @@ class Workflow : public testing::Test {
                            ").value === " + Json(password).dump()));
   }
 
+  // Whether a toast holding `text` has shown, now or since the page loaded: a toast closes
+  // after 3 s.
   bool toast_shows(const std::string& text) {
-    return h.wait_for(
-        "[...document.querySelectorAll('.ant-message-notice')].some((e) => "
-        "e.textContent.includes(" +
-            Json(text).dump() + "))",
-        15s);
+    return h.wait_for("window.__e2eToasts.some((t) => t.includes(" + Json(text).dump() + "))", 15s);
   }
 
   // The classes that tell a result row's outcome, row by row.
@@ -171,7 +239,8 @@ class Workflow : public testing::Test {
         .eval_js(
             "return [...document.querySelectorAll('.results-list .ant-list-item')].map("
             "(e) => e.classList.contains('result-success') ? 'success' : "
-            "e.classList.contains('result-error') ? 'error' : e.className);")
+            "e.classList.contains('result-error') ? 'error' : "
+            "e.classList.contains('result-skipped') ? 'skipped' : e.className);")
         .value;
   }
 
@@ -181,6 +250,7 @@ class Workflow : public testing::Test {
 };
 
 TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
+  const std::size_t asked_before = h.dialog_requests().size();
   write_png(dir / "cat.png");
   write_jpeg_like(dir / "photo.jpg");
   fs::create_directory(dir / "sealed");
@@ -191,10 +261,8 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
   EXPECT_EQ(page.texts(kFileNames), Json({"cat.png", "photo.jpg", "missing.gif"}));
   pick_folder(dir / "sealed");
   type_password("correct horse 42");
-  ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 3", 30s));
-  EXPECT_EQ(h.eval_js("return window.__e2eProgressSeen;").value, true);
+  run_batch();
+  EXPECT_TRUE(seen(".progress-section"));
   EXPECT_EQ(page.count(".progress-section"), 0);
   EXPECT_EQ(row_outcomes(), Json({"success", "success", "error"}));
   EXPECT_EQ(page.texts(".results-list .result-file"),
@@ -222,11 +290,21 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
   EXPECT_EQ(
       h.eval_js("return document.querySelector('.form-section input[type=password]').value;").value,
       "correct horse 42");
-  ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 2", 30s));
+  run_batch();
   EXPECT_EQ(row_outcomes(), Json({"success", "success"}));
+  // Each row names the file as it was restored.
+  EXPECT_EQ(page.texts(".results-list .result-file"),
+            Json({"cat.enc → cat.png", "photo.enc → photo.jpg"}));
   EXPECT_TRUE(toast_shows("全部成功: 2 个文件"));
+
+  // Every file can be picked for encryption, all shown at first; the folder dialog opened
+  // beside the first input, then in the folder the files went to last.
+  const std::vector<Json> dialogs(h.dialog_requests().begin() + asked_before,
+                                  h.dialog_requests().end());
+  ASSERT_EQ(dialogs.size(), 4u);
+  EXPECT_EQ(dialogs[0]["filters"][0], Json({{"name", "所有文件"}, {"extensions", {"*"}}}));
+  EXPECT_EQ(dialogs[1].value("defaultPath", ""), dir.path().string());
+  EXPECT_EQ(dialogs[3].value("defaultPath", ""), (dir / "sealed").string());
 
   EXPECT_EQ(names_in(dir / "restored"), (std::set<std::string>{"cat.png", "photo.jpg"}));
   EXPECT_EQ(read_file(dir / "restored" / "cat.png"), read_file(dir / "cat.png"));
@@ -253,16 +331,15 @@ TEST_F(Workflow, StrongSwitchIsRememberedAndItsFilesKeepTheirNames) {
   ASSERT_TRUE(page.click(kStrongSwitch));
   ASSERT_TRUE(h.wait_for(switch_on + " === 'true'"));
   // The page's own storage keeps the choice for its next start.
-  ASSERT_TRUE(h.reload_page());
+  ASSERT_TRUE(reload_page());
   EXPECT_TRUE(h.wait_for(switch_on + " === 'true'"));
 
   pick_files({dir / "notes.md"});
   pick_folder(dir / "sealed");
   type_password("strong and long");
   bring_into_view(kSubmit);
-  ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .result-success').length === 1", 30s));
+  run_batch();
+  ASSERT_EQ(row_outcomes(), Json({"success"}));
   const Bytes sealed = read_file(dir / "sealed" / "notes.enc");
   ASSERT_GE(sealed.size(), 8u);
   EXPECT_EQ(std::string(sealed.begin(), sealed.begin() + 8), "SEALDROP");
@@ -271,10 +348,10 @@ TEST_F(Workflow, StrongSwitchIsRememberedAndItsFilesKeepTheirNames) {
   pick_files({dir / "sealed" / "notes.enc"});
   pick_folder(dir / "restored");
   bring_into_view(kSubmit);
-  ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .result-success').length === 1", 30s));
+  run_batch();
+  ASSERT_EQ(row_outcomes(), Json({"success"}));
   // The name it kept, not the stem with a guessed type.
+  EXPECT_EQ(page.texts(".results-list .result-file"), Json({"notes.enc → notes.md"}));
   EXPECT_EQ(names_in(dir / "restored"), (std::set<std::string>{"notes.md"}));
   EXPECT_EQ(read_file(dir / "restored" / "notes.md"), notes);
 }
@@ -286,14 +363,14 @@ TEST_F(Workflow, WrongPasswordRestoresNothing) {
   pick_files({dir / "cat.png"});
   pick_folder(dir / "sealed");
   type_password("right");
-  ASSERT_TRUE(page.click(kSubmit));
+  run_batch();
   ASSERT_TRUE(toast_shows("全部成功: 1 个文件"));
 
   ASSERT_TRUE(page.click(kDecryptTab));
   pick_files({dir / "sealed" / "cat.enc"});
   pick_folder(dir / "restored");
   type_password("wrong");
-  ASSERT_TRUE(page.click(kSubmit));
+  run_batch();
   ASSERT_TRUE(toast_shows("完成: 成功 0 个, 失败 1 个"));
   EXPECT_EQ(row_outcomes(), Json({"error"}));
   EXPECT_TRUE(names_in(dir / "restored").empty());
@@ -349,11 +426,13 @@ TEST_F(Workflow, CancelledBatchShowsTheCancelledRows) {
   pick_files(inputs);
   pick_folder(dir / "sealed");
   type_password("pw");
+  const int before = finished_batches();
   ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(h.wait_for("document.querySelector('.progress-section') !== null"));
+  ASSERT_TRUE(caught_running(kCancel, before)) << "the batch ended before it could be cancelled";
   ASSERT_TRUE(page.click(kCancel));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 3", 60s));
+  ASSERT_TRUE(batch_answered(before));
+  // No inert cancel button stays behind, though the pointer rests where it was.
+  EXPECT_EQ(page.count(kCancel), 0);
 
   const Json messages = page.texts(".results-list .result-msg");
   ASSERT_EQ(messages.size(), 3u);
@@ -368,7 +447,9 @@ TEST_F(Workflow, CancelledBatchShowsTheCancelledRows) {
   }
   // Nothing of a cancelled file stays behind in the output folder.
   EXPECT_EQ(names_in(dir / "sealed"), finished);
-  EXPECT_TRUE(toast_shows("失败"));
+  EXPECT_TRUE(toast_shows("已取消: 成功 " + std::to_string(finished.size()) + " 个"));
+  EXPECT_EQ(h.eval_js("return window.__e2eToasts;").value.size(), 1u)
+      << h.eval_js("return window.__e2eToasts;").value;
 }
 
 // The sizes that change with the width: title bar height, window button width, card body
@@ -394,9 +475,8 @@ TEST_F(Workflow, ThemeToggleAndLayoutAtTwoWidths) {
   pick_files({dir / "cat.png", dir / "missing.gif"});
   pick_folder(dir / "sealed");
   type_password("pw");
-  ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 2", 30s));
+  run_batch();
+  ASSERT_EQ(page.count(kResultRows), 2);
   page.park_pointer();
   ASSERT_TRUE(h.wait_for("document.querySelector('.ant-message-notice') === null"));
 
@@ -436,7 +516,7 @@ TEST_F(Workflow, TypedPasswordReachesTheHostWhole) {
   constexpr char kTyped[] = "s3cret Pw#42";
   for (const auto gap : {0ms, 40ms}) {
     SCOPED_TRACE("gap between keys: " + std::to_string(gap.count()) + " ms");
-    ASSERT_TRUE(h.reload_page());
+    ASSERT_TRUE(reload_page());
     TempDir run;
     write_png(run / "cat.png");
     fs::create_directory(run / "sealed");
@@ -470,8 +550,7 @@ TEST_F(Workflow, TypedPasswordReachesTheHostWhole) {
     ASSERT_TRUE(keyboard.type(kTyped, gap));
     click_now(*submit_at);
 
-    ASSERT_TRUE(
-        h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s))
+    ASSERT_TRUE(batch_answered(0))
         << h.eval_js(
                 "return [...document.querySelectorAll('.form-section input, .error-text')]"
                 ".map((e) => e.value ?? e.textContent);")
@@ -493,10 +572,17 @@ TEST_F(Workflow, ConfirmationMustMatchAndEnterSubmits) {
   pick_folder(dir / "sealed");
   Keyboard keyboard(h);
 
+  const std::string confirmation_top =
+      "document.querySelector(" + Json(kConfirmation).dump() + ").getBoundingClientRect().top";
+  const Json top_before = h.eval_js("return " + confirmation_top + ";").value;
+
   // Each field is clicked once the keys before have landed: a click may overtake keys.
   ASSERT_TRUE(page.click(kPassword));
   ASSERT_TRUE(keyboard.type("abc123"));
   ASSERT_TRUE(h.wait_for("document.activeElement?.value === 'abc123'"));
+  // The strength meter shows in a row kept for it: the confirmation field stays put.
+  ASSERT_TRUE(h.wait_for("document.querySelector('.strength-label') !== null", 20s));
+  EXPECT_EQ(h.eval_js("return " + confirmation_top + ";").value, top_before);
   ASSERT_TRUE(page.click(kConfirmation));
   ASSERT_TRUE(keyboard.type("abc124"));
   ASSERT_TRUE(h.wait_for("document.activeElement?.value === 'abc124'"));
@@ -514,8 +600,7 @@ TEST_F(Workflow, ConfirmationMustMatchAndEnterSubmits) {
   ASSERT_TRUE(h.wait_for("document.querySelector('.error-text') === null"));
   ASSERT_TRUE(keyboard.type("3"));
   ASSERT_TRUE(keyboard.press(XK_Return));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s));
+  ASSERT_TRUE(batch_answered(0));
   EXPECT_EQ(row_outcomes(), Json({"success"}));
   EXPECT_TRUE(opens_with(dir / "sealed" / "cat.enc", "abc123", read_file(dir / "cat.png")));
 
@@ -529,8 +614,7 @@ TEST_F(Workflow, ConfirmationMustMatchAndEnterSubmits) {
   ASSERT_TRUE(page.click(kPassword));
   ASSERT_TRUE(h.wait_for("document.activeElement?.type === 'password'"));
   ASSERT_TRUE(keyboard.press(XK_Return));
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 30s));
+  ASSERT_TRUE(batch_answered(1));
   EXPECT_EQ(row_outcomes(), Json({"success"}));
   EXPECT_EQ(read_file(dir / "restored" / "cat.png"), read_file(dir / "cat.png"));
 }
@@ -544,27 +628,87 @@ TEST_F(Workflow, LateClickOnCancelStartsNothing) {
   pick_files({dir / "big.mp4"});
   pick_folder(dir / "sealed");
   type_password("pw");
+  const int before = finished_batches();
   ASSERT_TRUE(page.click(kSubmit));
-  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') !== null"));
+  ASSERT_TRUE(caught_running(kCancel, before)) << "the batch ended before the pointer came";
   const auto cancel_at = h.screen_point_of(kCancel);
   ASSERT_TRUE(cancel_at);
   Pointer pointer(h);
   pointer.glide_to(*cancel_at);
-  ASSERT_EQ(page.count(".progress-section"), 1) << "the batch ended before the pointer came";
+  ASSERT_EQ(finished_batches(), before) << "the batch ended before the pointer came";
 
-  ASSERT_TRUE(
-      h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === 1", 60s));
-  ASSERT_TRUE(h.eval_js("window.__e2eProgressSeen = false; return null;").ok);
+  ASSERT_TRUE(batch_answered(before));
+  // The cancel button went with the batch, though the pointer rests where it was.
+  EXPECT_EQ(page.count(kCancel), 0);
+  forget_seen();
   pointer.press();
   pointer.release();
-  h.pump(1s);
-  EXPECT_EQ(h.eval_js("return window.__e2eProgressSeen;").value, false);
+  h.pump(1s);  // a batch started by the click would have shown its progress by now
+  EXPECT_FALSE(seen(".progress-section"));
   EXPECT_EQ(page.count(".submit-btn.ant-btn-loading"), 0);
+  EXPECT_EQ(finished_batches(), before + 1);
   EXPECT_EQ(names_in(dir / "sealed"), (std::set<std::string>{"big.enc"}));
+}
 
-  // Once the pointer has left, the submit button has the whole row again.
-  page.park_pointer();
-  ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') === null"));
+// Outputs whose names files held before the batch: the window asks about each in its turn,
+// and every answer does what it says to the files on disk.
+TEST_F(Workflow, ConflictQuestionSettlesEachExistingFile) {
+  if (!host_asks_about_conflicts()) GTEST_SKIP() << "the host does not ask about existing files";
+  const std::vector<std::string> stems = {"a", "b", "c"};
+  std::vector<fs::path> inputs;
+  fs::create_directory(dir / "sealed");
+  const Bytes old_backup = {'o', 'l', 'd'};
+  for (const std::string& stem : stems) {
+    inputs.push_back(dir / (stem + ".png"));
+    write_png(inputs.back());
+    write_file(dir / "sealed" / (stem + ".enc"), old_backup);
+  }
+  pick_files(inputs);
+  pick_folder(dir / "sealed");
+  type_password("pw");
+
+  // One answer each: keep both, skip, replace.
+  const int before = finished_batches();
+  ASSERT_TRUE(page.click(kSubmit));
+  for (const auto& [name, answer] :
+       {std::pair{"a.enc", ".conflict-keep-both"}, std::pair{"b.enc", ".conflict-skip"},
+        std::pair{"c.enc", ".conflict-replace"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(question_about(name)) << page.texts(kQuestion);
+    EXPECT_EQ(page.texts(".conflict-dialog .ant-modal-title"), Json({"文件已存在"}));
+    EXPECT_EQ(page.texts(".conflict-dialog .ant-btn"), Json({"替换", "保留两者", "跳过"}));
+    EXPECT_EQ(page.texts(".conflict-apply-to-rest"), Json({"对其余冲突执行相同操作"}));
+    ASSERT_TRUE(page.click(answer));
+    // The next question, or the end: never the same one twice.
+    ASSERT_TRUE(h.wait_for("document.querySelector('.conflict-name')?.textContent !== " +
+                           Json(name).dump()));
+  }
+  ASSERT_TRUE(batch_answered(before));
+  EXPECT_EQ(row_outcomes(), Json({"success", "skipped", "success"}));
+  EXPECT_EQ(page.texts(".results-list .result-file"),
+            Json({"a.png → a (1).enc", "b.png", "c.png"}));
+  EXPECT_EQ(page.texts(".results-list .result-msg")[1], "已跳过: 文件已存在");
+  EXPECT_TRUE(toast_shows("完成: 成功 2 个, 跳过 1 个"));
+  EXPECT_EQ(names_in(dir / "sealed"),
+            (std::set<std::string>{"a.enc", "a (1).enc", "b.enc", "c.enc"}));
+  EXPECT_EQ(read_file(dir / "sealed" / "a.enc"), old_backup);
+  EXPECT_EQ(read_file(dir / "sealed" / "b.enc"), old_backup);
+  EXPECT_TRUE(opens_with(dir / "sealed" / "a (1).enc", "pw", read_file(dir / "a.png")));
+  EXPECT_TRUE(opens_with(dir / "sealed" / "c.enc", "pw", read_file(dir / "c.png")));
+
+  // Once more, the first answer for the rest too: no other question comes.
+  const auto sealed_before = names_in(dir / "sealed");
+  ASSERT_TRUE(page.click(kSubmit));
+  ASSERT_TRUE(question_about("a.enc"));
+  ASSERT_TRUE(page.click(".conflict-apply-to-rest input"));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.conflict-apply-to-rest input').checked"));
+  ASSERT_TRUE(page.click(".conflict-skip"));
+  ASSERT_TRUE(batch_answered(before + 1));
+  EXPECT_EQ(page.count(kQuestion), 0);
+  EXPECT_EQ(page.count(".results-list .result-skipped"), 3);
+  EXPECT_TRUE(toast_shows("完成: 成功 0 个, 跳过 3 个"));
+  EXPECT_EQ(names_in(dir / "sealed"), sealed_before);
+  EXPECT_EQ(read_file(dir / "sealed" / "a.enc"), old_backup);
 }
 
 // What the layout must keep, as a list of faults (empty when whole): every form group whole
@@ -605,8 +749,9 @@ constexpr char kLayoutFaults[] = R"JS(
     if (!within(box(document.querySelector(part)), card)) faults.push(part + ' outside the card');
   const submit = document.querySelector('.submit-btn');
   const s = box(submit);
-  if (!submit.contains(document.elementFromPoint(s.left + s.width / 2, s.top + s.height / 2)))
-    faults.push('submit button covered');
+  const hit = document.elementFromPoint(s.left + s.width / 2, s.top + s.height / 2);
+  // An open question about an existing file lies over the whole window, as it should.
+  if (!submit.contains(hit) && !hit?.closest('.ant-modal-root')) faults.push('submit button covered');
   if (s.bottom > innerHeight) faults.push('submit button below the window');
   const list = document.querySelector('.results-list');
   if (list) {
@@ -652,17 +797,12 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     ASSERT_TRUE(page.click(kThemeToggle));
     ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') === null"));
   };
-  const auto rows_are = [&](int count) {
-    return h.wait_for("document.querySelectorAll('.results-list .ant-list-item').length === " +
-                          std::to_string(count) +
-                          " && !document.querySelector('.progress-section')",
-                      120s);
-  };
+  const bool asks = host_asks_about_conflicts();
 
   for (const auto& [width, height] : {std::pair{400, 600}, std::pair{800, 700}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
-    ASSERT_TRUE(h.reload_page());
+    ASSERT_TRUE(reload_page());
     ASSERT_TRUE(h.resize(width, height));
     const fs::path sealed = dir / ("sealed-" + size);
     const fs::path restored = dir / ("restored-" + size);
@@ -674,15 +814,15 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     pick_folder(sealed);
     type_password("correct horse 42");
     check("one file");
-    ASSERT_TRUE(page.click(kSubmit));
-    ASSERT_TRUE(rows_are(1));
+    run_batch();
+    ASSERT_EQ(page.count(kResultRows), 1);
     check("one result");
     shoot(size + "-one-result");
 
     pick_files(many);
     check("200 files");
-    ASSERT_TRUE(page.click(kSubmit));
-    ASSERT_TRUE(rows_are(200));
+    run_batch();
+    ASSERT_EQ(page.count(kResultRows), 200);
     check("200 results");
     shoot(size + "-many-results");
     // The wheel takes the form down to its last field and back, each rest whole.
@@ -691,13 +831,24 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     bring_into_view(kFilesButton);
     check("200 results, scrolled back up to the file picker");
 
-    // A second batch over the same files: its progress above the first one's results.
+    // A second batch over the same files into the same folder. Its first output exists, so
+    // it stops there and asks: the running window, held still, with the question over it.
+    const int before = finished_batches();
     ASSERT_TRUE(page.click(kSubmit));
-    ASSERT_TRUE(h.wait_for("document.querySelector('.progress-section') !== null", 30s));
-    // At once, while it runs: the form settles on size changes before they are painted.
-    EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
-    check("running over 200 results", 0ms);
-    ASSERT_TRUE(h.wait_for("!document.querySelector('.progress-section')", 120s));
+    if (asks) {
+      ASSERT_TRUE(question_about("a-large-video.enc"));
+      EXPECT_EQ(page.count(".progress-section"), 1);
+      EXPECT_EQ(page.count(kResultRows), 0) << "the last batch's results show during this one";
+      EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
+      check("running, asked about an existing file", 0ms);
+      ASSERT_TRUE(page.click(".conflict-apply-to-rest input"));
+      ASSERT_TRUE(h.wait_for("document.querySelector('.conflict-apply-to-rest input').checked"));
+      ASSERT_TRUE(page.click(".conflict-replace"));
+    }
+    ASSERT_TRUE(batch_answered(before));
+    ASSERT_EQ(page.count(kResultRows), 200);
+    EXPECT_EQ(page.count(".results-list .result-success"), 200);
+    EXPECT_EQ(page.count(kQuestion), 0);
 
     ASSERT_TRUE(page.click(kDecryptTab));
     ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
@@ -707,8 +858,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
       containers.push_back(sealed / (input.stem().string() + ".enc"));
     pick_files(containers);
     pick_folder(restored);
-    ASSERT_TRUE(page.click(kSubmit));
-    ASSERT_TRUE(rows_are(200));
+    run_batch();
+    ASSERT_EQ(page.count(kResultRows), 200);
     check("decrypt, 200 results");
     shoot(size + "-decrypt-results");
   }

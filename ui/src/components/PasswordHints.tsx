@@ -20,26 +20,27 @@ export function PasswordHints({ password, wholePassword }: PasswordHintsProps) {
   const score = useStrength(wholePassword ? password : keyCharacters(password));
   const level = score === null ? null : STRENGTH_LEVELS[score];
   const tooLong = !wholePassword && utf8Length(password) > KEY_SOURCE_BYTES;
-  if (!level && !tooLong) return null;
-
+  // The meter's row is kept while empty, so that the fields below stay where they are.
   return (
     <Flex vertical gap={2}>
-      {level && (
-        <Flex align="center" gap="small" className="strength-meter">
-          <div className="strength-track">
-            <div
-              className="strength-fill"
-              style={{
-                width: `${(((score ?? 0) + 1) * 100) / STRENGTH_LEVELS.length}%`,
-                background: level.color,
-              }}
-            />
-          </div>
-          <Typography.Text className="strength-label" style={{ color: level.color }}>
-            {level.label}
-          </Typography.Text>
-        </Flex>
-      )}
+      <div className="strength-slot">
+        {level && (
+          <Flex align="center" gap="small" className="strength-meter">
+            <div className="strength-track">
+              <div
+                className="strength-fill"
+                style={{
+                  width: `${(((score ?? 0) + 1) * 100) / STRENGTH_LEVELS.length}%`,
+                  background: level.color,
+                }}
+              />
+            </div>
+            <Typography.Text className="strength-label" style={{ color: level.color }}>
+              {level.label}
+            </Typography.Text>
+          </Flex>
+        )}
+      </div>
       {tooLong && (
         <Typography.Text type="warning" className="hint-text">
           <WarningOutlined /> {TOO_LONG}

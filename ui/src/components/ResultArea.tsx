@@ -1,23 +1,44 @@
-import { CheckCircleOutlined, CloseCircleOutlined, FolderOutlined } from '@ant-design/icons';
+import {
+  CheckCircleOutlined,
+  CloseCircleOutlined,
+  FolderOutlined,
+  MinusCircleOutlined,
+} from '@ant-design/icons';
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
-import { revealItemInDir, type BatchResult, type FileResult } from '../host';
+import type { BatchResult, FileResult } from '../host';
+import type { Mode } from '../modes';
 import { fileNameOf, renamedOutput } from '../paths';
 
-function reveal(path: string) {
-  revealItemInDir(path).catch(() => {});
+interface ResultRowProps {
+  result: FileResult;
+  mode: Mode;
+  onReveal: (path: string) => void;
 }
 
-function ResultRow({ result }: { result: FileResult }) {
+/** The output's name when the row shows it: a restored file always, an encrypted one when numbered. */
+function shownOutput({ success, input_path, output_path }: FileResult, mode: Mode): string | null {
+  if (!success || output_path === '') return null;
+  // A restored file's name comes from the container or its content, not from the input's.
+  if (mode === 'decrypt') return fileNameOf(output_path);
+  return renamedOutput(input_path, output_path);
+}
+
+function rowClass({ success, skipped }: FileResult): string {
+  if (success) return 'result-success';
+  return skipped ? 'result-skipped' : 'result-error';
+}
+
+function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   const { success, output_path, message } = result;
   const inputName = fileNameOf(result.input_path);
-  // An output numbered to keep an earlier one of the batch shows its real name.
-  const renamed = success ? renamedOutput(result.input_path, output_path) : null;
-  const shown = renamed === null ? inputName : `${inputName} → ${renamed}`;
+  const output = shownOutput(result, mode);
+  const shown = output === null ? inputName : `${inputName} → ${output}`;
+  const kind = rowClass(result);
   return (
-    <List.Item className={success ? 'result-success' : 'result-error'}>
+    <List.Item className={kind}>
       <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
         {inputName}
-        {renamed !== null && <span className="result-output">{` → ${renamed}`}</span>}
+        {output !== null && <span className="result-output">{` → ${output}`}</span>}
       </Typography.Text>
       <Space>
         {success && output_path !== '' && (
@@ -26,12 +47,12 @@ function ResultRow({ result }: { result: FileResult }) {
               size="small"
               type="text"
               icon={<FolderOutlined />}
-              onClick={() => reveal(output_path)}
+              onClick={() => onReveal(output_path)}
             />
           </Tooltip>
         )}
         <Typography.Text
-          className={success ? 'result-msg success' : 'result-msg error'}
+          className={`result-msg ${kind.replace('result-', '')}`}
           ellipsis={{ tooltip: message }}
         >
           {success ? '成功' : message}
@@ -41,7 +62,14 @@ function ResultRow({ result }: { result: FileResult }) {
   );
 }
 
-export function ResultArea({ result }: { result: BatchResult }) {
+interface ResultAreaProps {
+  result: BatchResult;
+  /** The mode the batch ran in, which may no longer be the form's. */
+  mode: Mode;
+  onReveal: (path: string) => void;
+}
+
+export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
   return (
     <div className="results-section">
       <Flex justify="space-between" align="center" className="results-header">
@@ -53,13 +81,20 @@ export function ResultArea({ result }: { result: BatchResult }) {
           <Typography.Text type="danger">
             <CloseCircleOutlined /> {result.fail_count}
           </Typography.Text>
+          {result.skip_count > 0 && (
+            <Typography.Text type="secondary" className="results-skipped">
+              <MinusCircleOutlined /> {result.skip_count}
+            </Typography.Text>
+          )}
         </Space>
       </Flex>
       <List
         size="small"
         className="results-list"
         dataSource={result.results}
-        renderItem={(fileResult) => <ResultRow result={fileResult} />}
+        renderItem={(fileResult) => (
+          <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />
+        )}
       />
     </div>
   );

@@ -1,5 +1,11 @@
 import { Button, Flex } from 'antd';
-import { useState } from 'react';
+import {
+  useLayoutEffect,
+  useRef,
+  useState,
+  type MouseEvent,
+  type PointerEvent as ReactPointerEvent,
+} from 'react';
 import { MODES, ModeIcon, type Mode } from '../modes';
 
 interface SubmitButtonProps {
@@ -11,20 +17,61 @@ interface SubmitButtonProps {
   cancelling: boolean;
 }
 
+interface Area {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+const holds = (area: Area, x: number, y: number) =>
+  x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+
 /**
  * The submit button, full width; while a batch runs it shares the row with a
- * cancel button. When the batch ends with the pointer on the cancel button,
- * that button stays, inert, until the pointer leaves it: were the submit button
- * to grow under the pointer at once, a click aimed at "取消" would start a new
- * batch.
+ * cancel button. The cancel button goes with the batch. When the batch ends
+ * with the pointer on it, the submit button grows under the pointer: a click
+ * aimed at "取消" would start a new batch. So until the pointer has left the
+ * place where "取消" was, a click there starts nothing.
  */
 export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: SubmitButtonProps) {
-  const [pointerOnCancel, setPointerOnCancel] = useState(false);
-  const showCancel = busy || pointerOnCancel;
-  const cancelActive = busy && !cancelling;
+  const cancelArea = useRef<Area | null>(null);
+  const pointerOnCancel = useRef(false);
+  const [spentCancel, setSpentCancel] = useState<Area | null>(null);
+
+  // Before the browser paints or takes the next click: the place "取消" held goes dead.
+  useLayoutEffect(() => {
+    if (busy) {
+      setSpentCancel(null);
+    } else if (pointerOnCancel.current && cancelArea.current) {
+      setSpentCancel(cancelArea.current);
+    }
+    pointerOnCancel.current = false;
+  }, [busy]);
+
+  const trackCancel = (event: ReactPointerEvent<HTMLDivElement>) => {
+    pointerOnCancel.current = true;
+    const { left, top, right, bottom } = event.currentTarget.getBoundingClientRect();
+    cancelArea.current = { left, top, right, bottom };
+  };
+
+  const leaveSpent = (event: ReactPointerEvent) => {
+    if (spentCancel && !holds(spentCancel, event.clientX, event.clientY)) setSpentCancel(null);
+  };
+
+  const submit = (event: MouseEvent) => {
+    // A keyboard's click (detail 0) is never a misaimed one.
+    if (spentCancel && event.detail > 0 && holds(spentCancel, event.clientX, event.clientY)) return;
+    onSubmit();
+  };
 
   return (
-    <Flex gap="small" className="submit-row">
+    <Flex
+      gap="small"
+      className="submit-row"
+      onPointerMove={leaveSpent}
+      onPointerLeave={() => setSpentCancel(null)}
+    >
       <Button
         type="primary"
         size="large"
@@ -34,25 +81,24 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
         loading={busy}
         // The focus stays in the field being typed in: keys still on their way land there.
         onMouseDown={(event) => event.preventDefault()}
-        onClick={onSubmit}
+        onClick={submit}
       >
         {busy ? '处理中...' : MODES[mode].submitText}
       </Button>
-      {showCancel && (
-        // The slot, not the button, follows the pointer: a disabled button may get no pointer events.
+      {busy && (
         <div
           className="cancel-slot"
-          onPointerEnter={() => setPointerOnCancel(true)}
-          onPointerMove={() => setPointerOnCancel(true)}
-          onPointerLeave={() => setPointerOnCancel(false)}
+          onPointerEnter={trackCancel}
+          onPointerMove={trackCancel}
+          onPointerLeave={() => (pointerOnCancel.current = false)}
         >
           <Button
             size="large"
             className="cancel-btn"
             autoInsertSpace={false}
-            loading={busy && cancelling}
-            disabled={!cancelActive}
-            onClick={cancelActive ? onCancel : undefined}
+            loading={cancelling}
+            disabled={cancelling}
+            onClick={cancelling ? undefined : onCancel}
           >
             取消
           </Button>

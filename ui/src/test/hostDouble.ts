@@ -12,6 +12,7 @@ interface EventPayloads extends Host.DragEvents {
   'files-opened': Host.OpenedFiles;
   'encrypt-stage': Host.StagePayload;
   'decrypt-stage': Host.StagePayload;
+  'file-conflict': Host.ConflictPayload;
 }
 
 type Handler = (payload: never) => void;
@@ -29,6 +30,10 @@ export const host = {
   batchEncryptFiles: vi.fn<typeof Host.batchEncryptFiles>(() => new Promise(() => {})),
   batchDecryptFiles: vi.fn<typeof Host.batchDecryptFiles>(() => new Promise(() => {})),
   cancelBatches: vi.fn<typeof Host.cancelBatches>(async () => 0),
+  resolveConflict: vi.fn<typeof Host.resolveConflict>(async () => {}),
+  listenConflict: vi.fn<typeof Host.listenConflict>(async (handler) =>
+    addListener('file-conflict', handler),
+  ),
   listen: vi.fn<typeof Host.listen>(async (event, handler) => addListener(event, handler)),
   listenBytes: vi.fn<typeof Host.listenBytes>(async (event, handler) =>
     addListener(event, handler),
