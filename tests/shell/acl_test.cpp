@@ -16,6 +16,7 @@ std::set<std::string> expected_operations() {
         "close",
         "current_monitor",
         "cursor_position",
+        "destroy",
         "get_all_windows",
         "inner_position",
         "inner_size",
