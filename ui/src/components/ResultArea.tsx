@@ -14,7 +14,11 @@ function ResultRow({ result }: { result: FileResult }) {
   const renamed = success ? renamedOutput(result.input_path, output_path) : null;
   const shown = renamed === null ? inputName : `${inputName} → ${renamed}`;
   return (
-    <List.Item className={success ? 'result-success' : 'result-error'}>
+    // Read out as one line: the file, then its outcome.
+    <List.Item
+      className={success ? 'result-success' : 'result-error'}
+      aria-label={`${shown}: ${success ? '成功' : message}`}
+    >
       <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
         {inputName}
         {renamed !== null && <span className="result-output">{` → ${renamed}`}</span>}
@@ -25,7 +29,8 @@ function ResultRow({ result }: { result: FileResult }) {
             <Button
               size="small"
               type="text"
-              icon={<FolderOutlined />}
+              icon={<FolderOutlined aria-hidden />}
+              aria-label="打开所在文件夹"
               onClick={() => reveal(output_path)}
             />
           </Tooltip>
@@ -47,11 +52,11 @@ export function ResultArea({ result }: { result: BatchResult }) {
       <Flex justify="space-between" align="center" className="results-header">
         <Typography.Text strong>处理结果</Typography.Text>
         <Space>
-          <Typography.Text type="success">
-            <CheckCircleOutlined /> {result.success_count}
+          <Typography.Text type="success" aria-label={`成功 ${result.success_count} 个`}>
+            <CheckCircleOutlined aria-hidden /> {result.success_count}
           </Typography.Text>
-          <Typography.Text type="danger">
-            <CloseCircleOutlined /> {result.fail_count}
+          <Typography.Text type="danger" aria-label={`失败 ${result.fail_count} 个`}>
+            <CloseCircleOutlined aria-hidden /> {result.fail_count}
           </Typography.Text>
         </Space>
       </Flex>
