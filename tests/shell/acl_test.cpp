@@ -95,7 +95,7 @@ std::set<std::string> expected_operations() {
 TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
   const shell::PermissionList list = make_permission_list();
   const std::set<std::string> expected = expected_operations();
-  ASSERT_EQ(expected.size(), 101u);
+  ASSERT_EQ(expected.size(), 102u);
 
   std::set<std::string> listed;
   for (const shell::Permission& entry : list.entries) {

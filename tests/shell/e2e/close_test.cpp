@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "commands/batch_registry.hpp"
@@ -61,6 +62,15 @@ fs::path big_file(const TempDir& dir, const std::string& name, std::uintmax_t si
   return path;
 }
 
+// Points the app's web data (the page's storage) into a folder of its own: the page starts
+// with its defaults, whatever earlier runs left in the user's.
+struct PrivateDataHome {
+  explicit PrivateDataHome(const TempDir& dir) {
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  }
+};
+
 class CloseDuringBatch : public testing::Test {
  protected:
   // Starts an encryption of `input` into `out` from the page and waits until it runs.
@@ -96,10 +106,15 @@ class CloseDuringBatch : public testing::Test {
                    "e.textContent === " +
                    Json(kQuestion).dump() + ")"));
     EXPECT_EQ(page.texts(".ant-modal-footer .ant-btn"), Json::array({"继续", "退出"}));
+    // The dialog grows into place: a click aimed while it moves could miss its button.
+    ASSERT_TRUE(
+        h.wait_for("document.querySelector('.ant-modal') && !document.querySelector("
+                   "'.ant-modal.ant-zoom-appear, .ant-modal.ant-zoom-enter')"));
     EXPECT_NE(window(), nullptr);
   }
 
   TempDir dir;
+  PrivateDataHome data_home{dir};
   Harness h{HarnessOptions{.window_manager = true}};
   Page page{h};
 };
@@ -124,13 +139,19 @@ TEST_F(CloseDuringBatch, ContinueKeepsTheBatchAndQuitStopsItAndCloses) {
   ASSERT_TRUE(fs::exists(out / "first.enc"));
   EXPECT_EQ(fs::file_size(out / "first.enc"), kSize + 32);  // IV, data, a block of padding
 
-  // "退出": the window closes and the batch stops without leaving its output behind.
+  // "退出": the window closes and the batch stops without leaving its output behind; in the
+  // strong container too, whose key derivation holds a stop request back a while.
+  ASSERT_TRUE(h.eval_js("document.querySelector('#strong-switch').click(); return null;").ok);
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector('#strong-switch')?.getAttribute('aria-checked') "
+                 "=== 'true'"));
   start_batch(big_file(dir, "second.bin", 2 * kSize), out);
   window_manager_close(window());
   expect_question();
   ASSERT_TRUE(click_when_shown(kQuit));
   for (int waited = 0; window() != nullptr && waited < 200; ++waited) h.pump(50ms);
-  EXPECT_EQ(window(), nullptr) << "the window is still open";
+  EXPECT_EQ(window(), nullptr) << "the window is still open, showing "
+                               << page.texts(".ant-modal-title, .ant-message-notice");
   EXPECT_TRUE(batch_registry().wait_until_idle(60s)) << "the batch did not stop";
   EXPECT_EQ(names_in(out), (std::set<std::string>{"first.enc"}));
 }

@@ -126,13 +126,14 @@ describe('closing the window', () => {
 
     act(() => emit('close-requested', null));
     await screen.findByRole('dialog', { name: QUIT_QUESTION });
-    const stopped = deferred<number>();
-    host.cancelBatches.mockReturnValueOnce(stopped.promise);
+    // A stop that is slow to answer does not hold the window open; it goes out first.
+    host.cancelBatches.mockReturnValueOnce(deferred<number>().promise);
     await user.click(screen.getByRole('button', { name: '退出' }));
     expect(host.cancelBatches).toHaveBeenCalledTimes(1);
-    expect(host.destroyWindow).not.toHaveBeenCalled(); // the batch is told to stop first
-    await act(async () => stopped.resolve(1));
     await waitFor(() => expect(host.destroyWindow).toHaveBeenCalledTimes(1));
+    expect(host.cancelBatches.mock.invocationCallOrder[0]).toBeLessThan(
+      host.destroyWindow.mock.invocationCallOrder[0],
+    );
   });
 
   it('a batch that started after the bar was drawn is asked about', async () => {

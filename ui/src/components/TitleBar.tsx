@@ -72,9 +72,12 @@ function useCloseGuard(batchRunning: boolean) {
   }, []);
   useCloseRequests(onCloseRequest);
 
-  const quit = async () => {
-    await cancelBatches().catch(() => 0);
-    await destroyWindow().catch(() => setAsking(false));
+  // The stop goes out first and the close right after it, without waiting for its
+  // answer: a batch deriving a key answers late, and the host stops (and waits for)
+  // whatever still runs once the window is gone.
+  const quit = () => {
+    cancelBatches().catch(() => 0);
+    destroyWindow().catch(() => setAsking(false));
   };
   const question = (
     <Modal
@@ -87,7 +90,7 @@ function useCloseGuard(batchRunning: boolean) {
       cancelButtonProps={{ autoFocus: true, autoInsertSpace: false }}
       closable={false}
       maskClosable={false}
-      onOk={() => void quit()}
+      onOk={quit}
       onCancel={() => setAsking(false)}
     />
   );
