@@ -103,7 +103,7 @@ TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
     EXPECT_EQ(entry.windows, std::vector<std::string>{"main"}) << entry.operation;
     EXPECT_TRUE(entry.local_only) << entry.operation;
   }
-  EXPECT_EQ(list.entries.size(), 101u);
+  EXPECT_EQ(list.entries.size(), 102u);
   EXPECT_EQ(listed, expected);
   for (const std::string& operation : expected)
     EXPECT_TRUE(list.check("main", operation, true)) << operation;
