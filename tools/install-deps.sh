@@ -27,6 +27,8 @@ packages=(
   # one window per session: the single-instance test runs under its own session bus
   # (dbus-run-session)
   dbus
+  # the window to a screen reader: the accessibility bus and a reader of its tree
+  at-spi2-core python3-pyatspi
   # headless runs, fonts for the Chinese texts, image tools
   xvfb xauth fonts-noto-cjk imagemagick librsvg2-bin
   # artwork: tools/make-art.py draws with Pillow; tests/art checks the .desktop file

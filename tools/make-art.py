@@ -9,6 +9,9 @@ committed; run this only after changing the artwork:
 
 Needs rsvg-convert (librsvg2-bin), python3-pil and the Noto Sans CJK fonts
 (fonts-noto-cjk), all installed by tools/install-deps.sh.
+
+The AppStream screenshots are taken from the running app instead, by
+tools/make-screenshots.sh.
 """
 
 import io

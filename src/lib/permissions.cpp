@@ -8,12 +8,13 @@ namespace sealdrop {
 namespace {
 
 // Per service: the default sets of the shell's core services (read-only queries only for
-// windows and webviews), five window controls, all dialogs, the opener's two operations and
+// windows and webviews), the window controls, all dialogs, the opener's two operations and
 // the files launches opened.
 constexpr std::string_view kWindow[] = {"available_monitors",
                                         "close",
                                         "current_monitor",
                                         "cursor_position",
+                                        "destroy",
                                         "get_all_windows",
                                         "inner_position",
                                         "inner_size",

@@ -194,6 +194,11 @@ def check_manpage(prefix: Path, version: str) -> None:
     text = run(["man", "-l", str(page)], env=env).stdout
     for needed in ("sealdrop [FILE...]", "--help", "--version", f"sealdrop {version}", "AES-CBC"):
         expect(needed in text, f"the manual page does not show {needed!r}")
+    # The 强加密 switch is remembered between runs (in the page's storage), and where.
+    flat = " ".join(text.split())
+    expect("keeps no settings" not in flat, "the manual page says no setting is kept between runs")
+    for needed in ("强加密", "~/.local/share/sealdrop"):
+        expect(needed in flat, f"the manual page does not say that the switch is kept ({needed!r})")
 
 
 def check_window(prefix: Path, _version: str) -> None:

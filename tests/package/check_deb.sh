@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built sealdrop .deb: lintian reports no error and no warning, the package holds
 # exactly the files that `cmake --install` installs (the programs and their desktop files, no
-# test or tool), only the two programs are executable and they are stripped, and the control
-# fields.
+# test or tool), only the two programs are executable and they are stripped, the AppStream
+# screenshots (check_screenshots.py), and the control fields.
 #
 #   check_deb.sh DEB_DIR VERSION BUILD_DIR
 set -euo pipefail
@@ -41,6 +41,10 @@ for program in sealdrop sealdrop-cli; do
     fail "usr/bin/$program is not stripped"
   fi
 done
+
+echo "== screenshots"
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/check_screenshots.py" "$scratch/root" ||
+  fail "the screenshots are not as the metadata says"
 
 echo "== control fields"
 field() { dpkg-deb -f "$deb" "$1"; }

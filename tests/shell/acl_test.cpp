@@ -16,6 +16,7 @@ std::set<std::string> expected_operations() {
         "close",
         "current_monitor",
         "cursor_position",
+        "destroy",
         "get_all_windows",
         "inner_position",
         "inner_size",
@@ -94,7 +95,7 @@ std::set<std::string> expected_operations() {
 TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
   const shell::PermissionList list = make_permission_list();
   const std::set<std::string> expected = expected_operations();
-  ASSERT_EQ(expected.size(), 101u);
+  ASSERT_EQ(expected.size(), 102u);
 
   std::set<std::string> listed;
   for (const shell::Permission& entry : list.entries) {
@@ -102,7 +103,7 @@ TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
     EXPECT_EQ(entry.windows, std::vector<std::string>{"main"}) << entry.operation;
     EXPECT_TRUE(entry.local_only) << entry.operation;
   }
-  EXPECT_EQ(list.entries.size(), 101u);
+  EXPECT_EQ(list.entries.size(), 102u);
   EXPECT_EQ(listed, expected);
   for (const std::string& operation : expected)
     EXPECT_TRUE(list.check("main", operation, true)) << operation;

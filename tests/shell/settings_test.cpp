@@ -20,7 +20,7 @@ TEST(AppSettings, IdentityIconAndAssets) {
   EXPECT_EQ(settings.window_icon->rgba.size(), 4096u);
   EXPECT_FALSE(settings.content_security_policy);
   EXPECT_NE(settings.assets.lookup("/index.html"), nullptr);
-  EXPECT_EQ(settings.permissions.entries.size(), 101u);
+  EXPECT_EQ(settings.permissions.entries.size(), 102u);
   ASSERT_EQ(settings.windows.size(), 1u);
 }
 

@@ -568,7 +568,7 @@ describe('title bar and banner', () => {
     [true, 'unmaximizeWindow'],
     [false, 'maximizeWindow'],
   ] as const)('when maximised is %s, the maximise button calls %s', async (maximised, expected) => {
-    host.isMaximized.mockResolvedValueOnce(maximised);
+    host.isMaximized.mockResolvedValue(maximised);
     const { user } = renderPage();
     const buttons = document.querySelectorAll<HTMLElement>('.titlebar-btn');
     await user.click(buttons[2]);
@@ -587,10 +587,15 @@ describe('title bar and banner', () => {
     expect(host.closeWindow).toHaveBeenCalledTimes(1);
   });
 
-  it('marks only the bar and its left group as drag regions', () => {
+  it('marks the bar and its left group, the mark and title included, as drag regions', () => {
     renderPage();
     const marked = [...document.querySelectorAll('[data-sealdrop-drag-region]')];
-    expect(marked.map((element) => element.className)).toEqual(['titlebar', 'titlebar-left']);
+    expect(marked.map((element) => element.classList[element.classList.length - 1])).toEqual([
+      'titlebar',
+      'titlebar-left',
+      'titlebar-icon',
+      'titlebar-title',
+    ]);
   });
 
   it('opens the product website from the banner', async () => {

@@ -287,7 +287,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   return (
     <div className={isDark ? 'app-container dark' : 'app-container'} style={themeVariables}>
       {toastHolder}
-      <TitleBar isDark={isDark} onThemeChange={onThemeChange} />
+      <TitleBar isDark={isDark} onThemeChange={onThemeChange} batchRunning={busy} />
       <Card className="main-card">
         <Flex vertical className="card-content">
           <Header mode={mode} />

@@ -68,7 +68,7 @@ describe('theme', () => {
     setUp(dark);
     render(<ThemeRoot />);
     expect(container().classList.contains('dark')).toBe(dark);
-    expect(within(toggle()).getByRole('img')).toHaveAttribute('aria-label', icon);
+    expect(within(toggle()).getByRole('img', { hidden: true })).toHaveAttribute('aria-label', icon);
   });
 
   it('flips the page and the library theme on each toggle click', async () => {
@@ -79,12 +79,12 @@ describe('theme', () => {
 
     await user.click(toggle());
     expect(container()).toHaveClass('dark');
-    expect(within(toggle()).getByRole('img')).toHaveAttribute('aria-label', 'sun');
+    expect(within(toggle()).getByRole('img', { hidden: true })).toHaveAttribute('aria-label', 'sun');
     expect(libraryBackground()).toBe('#141414');
 
     await user.click(toggle());
     expect(container()).not.toHaveClass('dark');
-    expect(within(toggle()).getByRole('img')).toHaveAttribute('aria-label', 'moon');
+    expect(within(toggle()).getByRole('img', { hidden: true })).toHaveAttribute('aria-label', 'moon');
     expect(libraryBackground()).toBe('#ffffff');
   });
 

@@ -1,4 +1,5 @@
 import { ConfigProvider, theme } from 'antd';
+import zhCN from 'antd/locale/zh_CN';
 import { useEffect, useState } from 'react';
 import { MainScreen } from './MainScreen';
 import { themeConfig } from './theme';
@@ -20,7 +21,8 @@ export function ThemeRoot() {
   }, []);
 
   return (
-    <ConfigProvider theme={themeConfig(isDark, theme)}>
+    // The library's own texts (the password field's show/hide toggle…) in the page's language.
+    <ConfigProvider theme={themeConfig(isDark, theme)} locale={zhCN}>
       <MainScreen isDark={isDark} onThemeChange={setIsDark} />
     </ConfigProvider>
   );

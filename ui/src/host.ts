@@ -110,11 +110,24 @@ export interface DragEvents {
 }
 export type DragEventName = keyof DragEvents;
 
+/** The window's own state, told to its page. */
+export interface WindowEvents {
+  /** The window was maximised or restored, by the page or by the window manager. */
+  'maximized-changed': { maximized: boolean };
+  /**
+   * Something asked the window to close. While the page listens, the window stays
+   * open until the page calls `destroyWindow`.
+   */
+  'close-requested': null;
+}
+export type WindowEventName = keyof WindowEvents;
+
 export type HostEventName =
   | ProgressEventName
   | BytesEventName
   | StageEventName
   | DragEventName
+  | WindowEventName
   | 'files-opened'
   | 'file-conflict';
 
@@ -251,8 +264,22 @@ export function unmaximizeWindow(): Promise<void> {
   return invoke<void>('plugin:window|unmaximize');
 }
 
+/** Asks the window to close, as the window manager's close does: the page is asked first. */
 export function closeWindow(): Promise<void> {
   return invoke<void>('plugin:window|close');
+}
+
+/** Closes the window for good, without asking the page again. */
+export function destroyWindow(): Promise<void> {
+  return invoke<void>('plugin:window|destroy');
+}
+
+/** Subscribes to one of the window's own events. */
+export async function listenWindow<E extends WindowEventName>(
+  event: E,
+  handler: (payload: WindowEvents[E]) => void,
+): Promise<number> {
+  return bridge().listen(event, (payload) => handler(payload as WindowEvents[E]));
 }
 
 /** Multiple-file dialog; resolves with the picked paths, or null when cancelled. */

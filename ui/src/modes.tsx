@@ -65,6 +65,12 @@ export const MODES: Record<Mode, ModeSettings> = {
   },
 };
 
+// Beside its text everywhere: no name of its own, not even where the text is read
+// through a reference (the tab panel is named by its tab).
 export function ModeIcon({ mode }: { mode: Mode }) {
-  return mode === 'encrypt' ? <LockOutlined /> : <UnlockOutlined />;
+  return mode === 'encrypt' ? (
+    <LockOutlined aria-hidden aria-label="" />
+  ) : (
+    <UnlockOutlined aria-hidden aria-label="" />
+  );
 }

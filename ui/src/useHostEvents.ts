@@ -25,14 +25,14 @@ const PROGRESS_EVENTS: ProgressEventName[] = ['encrypt-progress', 'decrypt-progr
 const BYTES_EVENTS: BytesEventName[] = ['encrypt-bytes', 'decrypt-bytes'];
 const STAGE_EVENTS: StageEventName[] = ['encrypt-stage', 'decrypt-stage'];
 
-type Subscription = [HostEventName, () => Promise<number>];
+export type Subscription = [HostEventName, () => Promise<number>];
 
 /**
  * Subscribes to every entry and returns the undo for an effect's cleanup. A
  * subscription that resolves after the cleanup is dropped at once, so none is
  * left behind.
  */
-function subscribeAll(subscriptions: Subscription[]): () => void {
+export function subscribeAll(subscriptions: Subscription[]): () => void {
   let active = true;
   const pending = subscriptions.map(([event, subscribe]) =>
     subscribe().then(

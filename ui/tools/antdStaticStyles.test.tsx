@@ -126,7 +126,7 @@ describe('the extracted sheet', () => {
       }),
     );
     await screen.findByText('处理结果');
-    await user.hover(screen.getAllByRole('button', { name: /folder/ })[0]);
+    await user.hover(screen.getAllByRole('button', { name: '打开所在文件夹' })[0]);
     await screen.findByText('打开所在文件夹');
     check('results, toast and tooltip');
 

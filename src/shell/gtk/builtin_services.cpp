@@ -96,9 +96,14 @@ class WindowService final : public Service {
          }},
         {"unmaximize", [&] { gtk_window_unmaximize(gtk); }},
         {"internal_toggle_maximize", [&] { window.toggle_maximize(); }},
+        // As the window manager's close: the page is asked first when it listens.
         {"close",
          [&] {
            if (s.closable) gtk_window_close(gtk);
+         }},
+        {"destroy",
+         [&] {
+           if (s.closable) window.destroy();
          }},
     };
     if (const auto action = actions.find(op); action != actions.end()) {

@@ -57,6 +57,8 @@ class WebWindow final : public Window {
   // Moves the window from the last primary press on the page.
   bool begin_move_drag();
   void toggle_maximize();
+  // Closes the window without asking its page (see shell/window_events.hpp).
+  void destroy();
 
   // What the command layer knows of this window.
   const std::shared_ptr<EventSink>& event_sink() const { return sink_; }
@@ -67,6 +69,10 @@ class WebWindow final : public Window {
 
  private:
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);

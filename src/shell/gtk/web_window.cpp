@@ -8,6 +8,7 @@
 #include "shell/gtk/core.hpp"
 #include "shell/gtk/resize_grips.hpp"
 #include "shell/origin.hpp"
+#include "shell/window_events.hpp"
 #include "utils/aes_core.hpp"
 #include "utils/secret_memory.hpp"
 
@@ -186,6 +187,10 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
         });
 
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebWindow::on_window_state), this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(&WebWindow::on_web_process_terminated), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
   message_handler_ = g_signal_connect(
@@ -250,6 +255,35 @@ bool WebWindow::begin_move_drag() {
 
 void WebWindow::toggle_maximize() {
   if (drag_region_) drag_region_->toggle_maximize();
+}
+
+void WebWindow::destroy() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  // A page that listens decides (it may have work to finish or a question to ask); one
+  // that does not, or that is not shown, never holds the window open.
+  if (!self.shown() || !self.shows_embedded_page() || !self.listens_to(kCloseRequestedEvent))
+    return FALSE;
+  self.core_.emit_to(self.label(), kCloseRequestedEvent, nullptr);
+  return TRUE;
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto& self = *static_cast<WebWindow*>(data);
+  if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+    const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    self.core_.emit_to(self.label(), kMaximizedChangedEvent, Json{{"maximized", maximized}});
+  }
+  return FALSE;
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          gpointer data) {
+  // The page's listeners died with it: none of them may still hold the window open.
+  static_cast<WebWindow*>(data)->listeners_.clear();
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {

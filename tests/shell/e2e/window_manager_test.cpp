@@ -173,6 +173,73 @@ TEST_F(UnderWindowManager, SingleClickOnTheTitleBarLeavesTheWindowAlone) {
   EXPECT_EQ(x_size(), (Size{400, 600}));
 }
 
+TEST_F(UnderWindowManager, DoubleClickOnTheMarkAndTheTitleTogglesMaximise) {
+  for (const char* part : {".titlebar-icon", ".titlebar-title"}) {
+    SCOPED_TRACE(part);
+    const auto spot = h.screen_point_of(part);
+    ASSERT_TRUE(spot);
+    double_click(*spot, 40ms);
+    EXPECT_TRUE(wait_for_size({kScreenWidth, kScreenHeight})) << x_size();
+    EXPECT_TRUE(gtk_window_is_maximized(main_window()));
+
+    h.pump(1000ms);  // past the toolkit's triple-click time
+    const auto restore_spot = h.screen_point_of(part);
+    ASSERT_TRUE(restore_spot);
+    double_click(*restore_spot, 40ms);
+    EXPECT_TRUE(wait_for_size({400, 600})) << x_size();
+    h.pump(1000ms);
+    EXPECT_FALSE(gtk_window_is_maximized(main_window()));
+  }
+}
+
+// Asks the window manager to maximise or restore the window, as its own key bindings and
+// pagers do, without the program's part.
+void window_manager_maximize(bool maximize) {
+  Display* display = x_display();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(main_window())));
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = maximize ? 1 : 0;  // add or remove
+  event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2;  // from a pager
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+TEST_F(UnderWindowManager, MaximiseButtonTellsTheWindowsState) {
+  constexpr char kButton[] = ".titlebar-right .titlebar-btn:nth-child(3)";
+  const auto shows = [&](const char* name, const char* icon) {
+    return h.wait_for(std::string("(() => { const b = document.querySelector('") + kButton +
+                      "'); return b?.getAttribute('aria-label') === '" + name +
+                      "' && !!b.querySelector('.anticon-" + icon + "'); })()");
+  };
+  ASSERT_TRUE(shows("最大化", "border"));
+
+  // The window manager maximises and restores the window on its own.
+  window_manager_maximize(true);
+  ASSERT_TRUE(wait_for_size({kScreenWidth, kScreenHeight})) << x_size();
+  EXPECT_TRUE(shows("还原", "block"));
+  window_manager_maximize(false);
+  ASSERT_TRUE(wait_for_size({400, 600})) << x_size();
+  EXPECT_TRUE(shows("最大化", "border"));
+
+  // The button itself, clicked with the pointer.
+  const auto button = h.screen_point_of(kButton);
+  ASSERT_TRUE(button);
+  pointer.click(*button);
+  ASSERT_TRUE(wait_for_size({kScreenWidth, kScreenHeight})) << x_size();
+  EXPECT_TRUE(shows("还原", "block"));
+  const auto restore = h.screen_point_of(kButton);
+  ASSERT_TRUE(restore);
+  pointer.click(*restore);
+  ASSERT_TRUE(wait_for_size({400, 600})) << x_size();
+  EXPECT_TRUE(shows("最大化", "border"));
+}
+
 // The cursor X shows under the pointer: the innermost window's own, or the nearest
 // parent's.
 GdkCursorType cursor_under_pointer() {

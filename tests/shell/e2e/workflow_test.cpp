@@ -275,7 +275,7 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
   EXPECT_NE(messages[2], "");
   EXPECT_TRUE(toast_shows("完成: 成功 2 个, 失败 1 个"));
   EXPECT_EQ(names_in(dir / "sealed"), (std::set<std::string>{"cat.enc", "photo.enc"}));
-  // The finished batch as users see it (resources/screenshots/ keeps a copy).
+  // The finished batch as users see it (tools/make-screenshots.sh makes the shipped ones).
   EXPECT_TRUE(h.snapshot(SEALDROP_E2E_OUTPUT_DIR "/encrypt-results.png"));
 
   // Decrypt the two containers into another folder; the password field kept its text.

@@ -26,6 +26,7 @@ export function ConfirmationField({
     <Flex vertical gap="small" className="form-group">
       <FieldLabel>确认密码</FieldLabel>
       <PasswordInput
+        label="确认密码"
         value={confirmation}
         placeholder="请再次输入密码"
         error={mismatch}

@@ -13,7 +13,7 @@ export function FieldLabel({ children }: { children: string }) {
 export function FieldError({ children }: { children: string }) {
   return (
     <Typography.Text type="danger" className="error-text">
-      <ExclamationCircleOutlined /> {children}
+      <ExclamationCircleOutlined aria-hidden /> {children}
     </Typography.Text>
   );
 }

@@ -18,12 +18,12 @@ export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerPr
     <Flex vertical gap="small" className="form-group">
       <FieldLabel>选择文件</FieldLabel>
       {files.length === 0 ? (
-        <Button className={`drop-zone${dragClass}`} icon={<InboxOutlined />} onClick={onPick}>
+        <Button className={`drop-zone${dragClass}`} icon={<InboxOutlined aria-hidden />} onClick={onPick}>
           点击选择文件
         </Button>
       ) : (
         <Flex vertical gap="small">
-          <Button className="file-btn" icon={<FileAddOutlined />} onClick={onPick}>
+          <Button className="file-btn" icon={<FileAddOutlined aria-hidden />} onClick={onPick}>
             {`${files.length} 个文件`}
           </Button>
           <List
@@ -38,7 +38,8 @@ export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerPr
                 <Button
                   size="small"
                   type="text"
-                  icon={<DeleteOutlined />}
+                  icon={<DeleteOutlined aria-hidden />}
+                  aria-label={`移除 ${fileNameOf(path)}`}
                   className="delete-btn"
                   onClick={() => onRemove(index)}
                 />

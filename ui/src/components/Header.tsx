@@ -23,21 +23,33 @@ export function Header({ mode }: { mode: Mode }) {
         {MODES[mode].title}
       </Typography.Text>
       <Tooltip title="Norvane">
-        <div style={{ cursor: 'pointer' }} onClick={openWebsite}>
-          <Carousel
-            className="carousel"
-            autoplay
-            autoplaySpeed={3000}
-            dots={false}
-            arrows={false}
-            draggable={false}
-          >
-            {BANNERS.map(({ src, alt }) => (
-              <div key={alt} className="carousel-item">
-                <img src={src} alt={alt} />
-              </div>
-            ))}
-          </Carousel>
+        <div
+          role="link"
+          aria-label="Norvane"
+          tabIndex={0}
+          style={{ cursor: 'pointer' }}
+          onClick={openWebsite}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') openWebsite();
+          }}
+        >
+          {/* The link's name says where it goes; the pictures are not read out. */}
+          <div aria-hidden>
+            <Carousel
+              className="carousel"
+              autoplay
+              autoplaySpeed={3000}
+              dots={false}
+              arrows={false}
+              draggable={false}
+            >
+              {BANNERS.map(({ src, alt }) => (
+                <div key={alt} className="carousel-item">
+                  <img src={src} alt={alt} />
+                </div>
+              ))}
+            </Carousel>
+          </div>
         </div>
       </Tooltip>
     </div>

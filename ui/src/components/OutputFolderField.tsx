@@ -19,9 +19,10 @@ export function OutputFolderField({ folder, error, onPick, inputRef }: OutputFol
       <Input
         ref={inputRef}
         readOnly
+        aria-label="输出文件夹"
         value={folder}
         placeholder={FOLDER_PROMPT}
-        prefix={<FolderOpenOutlined />}
+        prefix={<FolderOpenOutlined aria-hidden />}
         suffix={
           <Button size="small" type="text" onClick={onPick}>
             选择

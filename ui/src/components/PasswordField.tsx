@@ -29,6 +29,7 @@ export function PasswordField({
     <Flex vertical gap="small" className="form-group">
       <FieldLabel>密码</FieldLabel>
       <PasswordInput
+        label="密码"
         value={password}
         placeholder={MODES[mode].passwordPlaceholder}
         error={error}

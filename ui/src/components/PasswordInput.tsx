@@ -5,6 +5,8 @@ import { limitPassword } from '../password';
 import { PASSWORD_MAX_LENGTH } from '../settings';
 
 interface PasswordInputProps {
+  /** The field's name, as read out. */
+  label: string;
   value: string;
   placeholder: string;
   error: boolean;
@@ -16,6 +18,7 @@ interface PasswordInputProps {
 
 /** A masked field with a show/hide toggle, cut to the password length limit. */
 export function PasswordInput({
+  label,
   value,
   placeholder,
   error,
@@ -26,9 +29,10 @@ export function PasswordInput({
   return (
     <Input.Password
       ref={inputRef}
+      aria-label={label}
       value={value}
       placeholder={placeholder}
-      prefix={<LockOutlined />}
+      prefix={<LockOutlined aria-hidden />}
       maxLength={PASSWORD_MAX_LENGTH}
       onChange={(event) => onChange(limitPassword(event.target.value))}
       onPressEnter={onSubmit}

@@ -35,7 +35,8 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   const shown = output === null ? inputName : `${inputName} → ${output}`;
   const kind = rowClass(result);
   return (
-    <List.Item className={kind}>
+    // Read out as one line: the file, then its outcome.
+    <List.Item className={kind} aria-label={`${shown}: ${success ? '成功' : message}`}>
       <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
         {inputName}
         {output !== null && <span className="result-output">{` → ${output}`}</span>}
@@ -46,7 +47,8 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
             <Button
               size="small"
               type="text"
-              icon={<FolderOutlined />}
+              icon={<FolderOutlined aria-hidden />}
+              aria-label="打开所在文件夹"
               onClick={() => onReveal(output_path)}
             />
           </Tooltip>
@@ -75,15 +77,19 @@ export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
       <Flex justify="space-between" align="center" className="results-header">
         <Typography.Text strong>处理结果</Typography.Text>
         <Space>
-          <Typography.Text type="success">
-            <CheckCircleOutlined /> {result.success_count}
+          <Typography.Text type="success" aria-label={`成功 ${result.success_count} 个`}>
+            <CheckCircleOutlined aria-hidden /> {result.success_count}
           </Typography.Text>
-          <Typography.Text type="danger">
-            <CloseCircleOutlined /> {result.fail_count}
+          <Typography.Text type="danger" aria-label={`失败 ${result.fail_count} 个`}>
+            <CloseCircleOutlined aria-hidden /> {result.fail_count}
           </Typography.Text>
           {result.skip_count > 0 && (
-            <Typography.Text type="secondary" className="results-skipped">
-              <MinusCircleOutlined /> {result.skip_count}
+            <Typography.Text
+              type="secondary"
+              className="results-skipped"
+              aria-label={`跳过 ${result.skip_count} 个`}
+            >
+              <MinusCircleOutlined aria-hidden /> {result.skip_count}
             </Typography.Text>
           )}
         </Space>

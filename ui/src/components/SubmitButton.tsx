@@ -77,6 +77,8 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
         size="large"
         block
         className="submit-btn"
+        // Named by its text alone, the loading indicator's name left out.
+        aria-label={busy ? '处理中...' : MODES[mode].submitText}
         icon={<ModeIcon mode={mode} />}
         loading={busy}
         // The focus stays in the field being typed in: keys still on their way land there.
@@ -95,6 +97,7 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
           <Button
             size="large"
             className="cancel-btn"
+            aria-label="取消"
             autoInsertSpace={false}
             loading={cancelling}
             disabled={cancelling}

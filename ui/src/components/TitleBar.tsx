@@ -1,18 +1,27 @@
 import {
   AppstoreOutlined,
+  BlockOutlined,
+  BorderOutlined,
   CloseOutlined,
   MinusOutlined,
   MoonOutlined,
   SunOutlined,
 } from '@ant-design/icons';
-import type { MouseEvent } from 'react';
+import { Modal, Tooltip } from 'antd';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import {
+  cancelBatches,
   closeWindow,
+  destroyWindow,
   isMaximized,
   maximizeWindow,
   minimizeWindow,
   unmaximizeWindow,
 } from '../host';
+import { useCloseRequests, useWindowMaximized } from '../windowState';
+
+export const QUIT_QUESTION = '正在处理文件，确定要退出吗？';
 
 // Window operations that fail are not reported: the window simply stays as it is.
 const ignoreFailure = () => {};
@@ -28,49 +37,117 @@ async function toggleMaximized(): Promise<void> {
   else await maximizeWindow();
 }
 
-interface TitleBarProps {
-  isDark: boolean;
-  onThemeChange: (isDark: boolean) => void;
+interface WindowButtonProps {
+  label: string;
+  className?: string;
+  onClick: () => void;
+  children: ReactNode;
+}
+
+/** One window button: its name is read out and shown as its tooltip. */
+function WindowButton({ label, className = 'titlebar-btn', onClick, children }: WindowButtonProps) {
+  return (
+    <Tooltip title={label} placement="bottom" mouseEnterDelay={0.5}>
+      <button type="button" className={className} aria-label={label} onClick={onClick}>
+        {children}
+      </button>
+    </Tooltip>
+  );
 }
 
 /**
- * The page's own window frame. Only the bar and its left group carry the drag
- * mark; the host tests the element under the pointer alone, so the icon, the
- * title text and the buttons do not start a drag.
+ * Every request to close the window (the close button, the window manager)
+ * comes here. While a batch runs the user is asked first: "继续" leaves it
+ * running, "退出" stops it and closes the window.
  */
-export function TitleBar({ isDark, onThemeChange }: TitleBarProps) {
+function useCloseGuard(batchRunning: boolean) {
+  const [asking, setAsking] = useState(false);
+  const running = useRef(batchRunning);
+  useLayoutEffect(() => {
+    running.current = batchRunning;
+  });
+  const onCloseRequest = useCallback(() => {
+    if (running.current) setAsking(true);
+    else destroyWindow().catch(ignoreFailure);
+  }, []);
+  useCloseRequests(onCloseRequest);
+
+  // The stop goes out first and the close right after it, without waiting for its
+  // answer: a batch deriving a key answers late, and the host stops (and waits for)
+  // whatever still runs once the window is gone.
+  const quit = () => {
+    cancelBatches().catch(() => 0);
+    destroyWindow().catch(() => setAsking(false));
+  };
+  const question = (
+    <Modal
+      open={asking}
+      title={QUIT_QUESTION}
+      okText="退出"
+      cancelText="继续"
+      // The library would space out two-character labels: the texts stay as they are.
+      okButtonProps={{ danger: true, autoInsertSpace: false }}
+      cancelButtonProps={{ autoFocus: true, autoInsertSpace: false }}
+      closable={false}
+      maskClosable={false}
+      onOk={quit}
+      onCancel={() => setAsking(false)}
+    />
+  );
+  return question;
+}
+
+interface TitleBarProps {
+  isDark: boolean;
+  onThemeChange: (isDark: boolean) => void;
+  /** A batch of this window is running: closing asks first. */
+  batchRunning?: boolean;
+}
+
+/**
+ * The page's own window frame. The host tests the element under the pointer
+ * alone, so every part of the left group carries the drag mark itself: the
+ * bar, the group, the mark (its drawing lets the pointer through to it) and the
+ * title text. The buttons do not.
+ */
+export function TitleBar({ isDark, onThemeChange, batchRunning = false }: TitleBarProps) {
+  const maximized = useWindowMaximized();
+  const quitQuestion = useCloseGuard(batchRunning);
   return (
-    <div className="titlebar" data-sealdrop-drag-region onMouseDown={keepSelection}>
+    <>
+      <div className="titlebar" data-sealdrop-drag-region onMouseDown={keepSelection}>
       <div className="titlebar-left" data-sealdrop-drag-region>
-        <AppstoreOutlined className="titlebar-icon" />
-        <span className="titlebar-title">Norvane文件加密工具</span>
+        <AppstoreOutlined className="titlebar-icon" data-sealdrop-drag-region aria-hidden />
+        <span className="titlebar-title" data-sealdrop-drag-region>
+          Norvane文件加密工具
+        </span>
       </div>
-      <div className="titlebar-right">
-        <button type="button" className="titlebar-btn" onClick={() => onThemeChange(!isDark)}>
-          {isDark ? <SunOutlined /> : <MoonOutlined />}
-        </button>
-        <button
-          type="button"
-          className="titlebar-btn"
-          onClick={() => minimizeWindow().catch(ignoreFailure)}
+      <div className="titlebar-right" role="group" aria-label="窗口">
+        <WindowButton
+          label={isDark ? '切换到浅色主题' : '切换到深色主题'}
+          onClick={() => onThemeChange(!isDark)}
         >
-          <MinusOutlined />
-        </button>
-        <button
-          type="button"
-          className="titlebar-btn"
+          {isDark ? <SunOutlined aria-hidden /> : <MoonOutlined aria-hidden />}
+        </WindowButton>
+        <WindowButton label="最小化" onClick={() => minimizeWindow().catch(ignoreFailure)}>
+          <MinusOutlined aria-hidden />
+        </WindowButton>
+        <WindowButton
+          label={maximized ? '还原' : '最大化'}
           onClick={() => toggleMaximized().catch(ignoreFailure)}
         >
-          <AppstoreOutlined />
-        </button>
-        <button
-          type="button"
+          {maximized ? <BlockOutlined aria-hidden /> : <BorderOutlined aria-hidden />}
+        </WindowButton>
+        <WindowButton
+          label="关闭"
           className="titlebar-btn close"
           onClick={() => closeWindow().catch(ignoreFailure)}
         >
-          <CloseOutlined />
-        </button>
+          <CloseOutlined aria-hidden />
+        </WindowButton>
       </div>
-    </div>
+      </div>
+      {quitQuestion}
+    </>
   );
 }

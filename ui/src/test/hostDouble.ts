@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 import type * as Host from '../host';
 
 /** Every event the page can listen to, with its payload. */
-interface EventPayloads extends Host.DragEvents {
+interface EventPayloads extends Host.DragEvents, Host.WindowEvents {
   'encrypt-progress': Host.ProgressPayload;
   'decrypt-progress': Host.ProgressPayload;
   'encrypt-bytes': Host.BytesPayload;
@@ -54,6 +54,10 @@ export const host = {
   maximizeWindow: vi.fn<typeof Host.maximizeWindow>(async () => {}),
   unmaximizeWindow: vi.fn<typeof Host.unmaximizeWindow>(async () => {}),
   closeWindow: vi.fn<typeof Host.closeWindow>(async () => {}),
+  destroyWindow: vi.fn<typeof Host.destroyWindow>(async () => {}),
+  listenWindow: vi.fn<typeof Host.listenWindow>(async (event, handler) =>
+    addListener(event, handler),
+  ),
   openFilesDialog: vi.fn<typeof Host.openFilesDialog>(async () => null),
   openFolderDialog: vi.fn<typeof Host.openFolderDialog>(async () => null),
   openUrl: vi.fn<typeof Host.openUrl>(async () => {}),

@@ -1,0 +1,116 @@
+// Takes the screenshots the AppStream metadata shows, from a scripted run of the real app:
+// the example files in EXAMPLES picked for encryption into OUTPUT_FOLDER, the window ready to
+// start and then with every file done, in the light and the dark theme. Writes, in DEST,
+// main-window.png, encrypt-results.png and their -dark twins, each with a JSON file of what
+// the page showed (its theme, the folder and the result rows) for the package test.
+//
+//   sealdrop_screenshots EXAMPLES OUTPUT_FOLDER DEST
+//
+// tools/make-screenshots.sh runs it with tidy paths and puts the JSON into the images.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "e2e/harness.hpp"
+#include "e2e/page.hpp"
+
+namespace sealdrop::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFilesButton[] = ".drop-zone, .file-btn";
+constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
+constexpr char kPassword[] = ".form-section input[type=password]";
+constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
+constexpr char kThemeToggle[] = ".titlebar-right .titlebar-btn:first-child";
+
+// What the page shows now: the theme, the output folder and the result rows.
+constexpr char kShown[] = R"JS(
+  return {
+    theme: document.querySelector('.app-container').classList.contains('dark') ? 'dark' : 'light',
+    folder: document.querySelector('.form-section input[readonly]')?.value ?? '',
+    files: [...document.querySelectorAll('.file-list .file-name')].map((e) => e.textContent),
+    rows: [...document.querySelectorAll('.results-list .ant-list-item')].map((e) => ({
+      text: e.textContent, success: e.classList.contains('result-success') })),
+  };
+)JS";
+
+bool fail(const std::string& why) {
+  std::cerr << "sealdrop_screenshots: " << why << "\n";
+  return false;
+}
+
+bool shoot(Harness& h, const fs::path& dest, const std::string& name) {
+  Page(h).park_pointer();
+  h.pump(800ms);  // tooltips and the pointer's hover look fade
+  const JsResult shown = h.eval_js(kShown);
+  if (!shown.ok) return fail("the page could not be read: " + shown.value.dump());
+  std::ofstream(dest / (name + ".json")) << shown.value.dump(2) << "\n";
+  if (!h.snapshot(dest / (name + ".png"))) return fail("no snapshot of " + name);
+  std::cout << name << ".png: " << shown.value.dump() << "\n";
+  return true;
+}
+
+bool run(const std::vector<fs::path>& examples, const fs::path& out, const fs::path& dest) {
+  Harness h;
+  Page page(h);
+  for (const bool dark : {false, true}) {
+    const std::string suffix = dark ? "-dark" : "";
+    for (const auto& entry : fs::directory_iterator(out)) fs::remove_all(entry.path());
+    if (!h.reload_page()) return fail("the page did not load");
+    if (h.eval_js(kShown).value["theme"] != (dark ? "dark" : "light") && !page.click(kThemeToggle))
+      return fail("no theme toggle");
+    Json picked = Json::array();
+    for (const auto& path : examples) picked.push_back(path.string());
+    h.queue_dialog_answer(picked);
+    if (!page.click(kFilesButton)) return fail("no file button");
+    if (!h.wait_for("document.querySelectorAll('.file-list .file-item').length === " +
+                    std::to_string(examples.size())))
+      return fail("the files were not listed");
+    h.queue_dialog_answer(out.string());
+    if (!page.click(kFolderButton)) return fail("no folder button");
+    if (!page.type(kPassword, "Sunset-2026") || !page.type(kConfirmation, "Sunset-2026"))
+      return fail("no password fields");
+    if (!h.wait_for("document.querySelector('.form-section input[readonly]')?.value === " +
+                    Json(out.string()).dump()))
+      return fail("the folder was not shown");
+    if (!shoot(h, dest, "main-window" + suffix)) return false;
+
+    if (!page.click(".submit-btn")) return fail("no submit button");
+    if (!h.wait_for("document.querySelectorAll('.results-list .result-success').length === " +
+                        std::to_string(examples.size()),
+                    60s))
+      return fail("not every file was encrypted");
+    if (!shoot(h, dest, "encrypt-results" + suffix)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace sealdrop::e2e
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  if (argc != 4) {
+    std::cerr << "usage: sealdrop_screenshots EXAMPLES OUTPUT_FOLDER DEST\n";
+    return 2;
+  }
+  std::vector<fs::path> examples;
+  for (const auto& entry : fs::directory_iterator(argv[1]))
+    if (entry.is_regular_file()) examples.push_back(entry.path());
+  std::sort(examples.begin(), examples.end());
+  fs::create_directories(argv[2]);
+  fs::create_directories(argv[3]);
+  try {
+    const bool done = sealdrop::e2e::run(examples, argv[2], argv[3]);
+    std::fflush(nullptr);
+    _exit(done ? 0 : 1);
+  } catch (const std::exception& error) {
+    std::cerr << "sealdrop_screenshots: " << error.what() << "\n";
+    _exit(1);
+  }
+}
