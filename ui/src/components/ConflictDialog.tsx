@@ -24,7 +24,7 @@ export function ConflictDialog({ conflict, onAnswer }: ConflictDialogProps) {
       className="conflict-dialog"
       title="文件已存在"
       closable={false}
-      maskClosable={false}
+      mask={{ closable: false }}
       keyboard={false}
       footer={
         <Flex vertical gap="middle">

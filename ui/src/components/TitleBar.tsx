@@ -89,7 +89,7 @@ function useCloseGuard(batchRunning: boolean) {
       okButtonProps={{ danger: true, autoInsertSpace: false }}
       cancelButtonProps={{ autoFocus: true, autoInsertSpace: false }}
       closable={false}
-      maskClosable={false}
+      mask={{ closable: false }}
       onOk={quit}
       onCancel={() => setAsking(false)}
     />
