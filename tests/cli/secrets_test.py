@@ -81,6 +81,8 @@ class PasswordPages(unittest.TestCase):
 
     def test_left_out_of_core_dumps_when_locking_is_refused(self):
         process = self.waiting_for_the_password(memlock_limit=0)
+        # The program gives up dumping before it reads a password: once its page is marked,
+        # both are to be seen.
         self.wait_for(process, lambda: anonymous_pages_flagged(process.pid, "dd") >= 1,
                       "left a page out of core dumps")
         self.assertEqual(status_field(process.pid, "VmLck"), "0 kB")
