@@ -10,6 +10,7 @@ add_library(sealdrop_cli STATIC
   cli/terminal_guard.cpp
   cli/report.cpp
   cli/shell_quote.cpp
+  cli/fd_write.cpp
   cli/conflict_prompt.cpp
   cli/jobs.cpp
 )

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
 
 namespace sealdrop::cli {
@@ -13,15 +14,6 @@ namespace {
 
 // A typed answer is a letter; longer lines are read to their end and asked again.
 constexpr std::size_t kLongestAnswer = 64;
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

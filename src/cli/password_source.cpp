@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
 #include "cli/terminal_guard.hpp"
 #include "services/io_error.hpp"
@@ -127,15 +128,6 @@ class QuietTerminal {
   bool active_ = false;
   std::optional<TerminalGuard> guard_;  // goes after the settings are back
 };
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 std::expected<void, PasswordError> ask(int tty, std::string_view prompt, SecretLine& line,
                                        const std::atomic<bool>& stop) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
 
 namespace sealdrop::cli {
@@ -52,12 +53,7 @@ std::size_t stderr_columns() {
 }
 
 void write_stderr(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  write_all(STDERR_FILENO, text);
 }
 
 }  // namespace
