@@ -5,6 +5,7 @@
 #   bash bench/cli/startup.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+source bench/stats.sh
 build=${1:-build/default}
 runs=${2:-21}
 cli=$build/sealdrop-cli
@@ -20,7 +21,7 @@ median_us() {
     end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%d", (b - a) * 1000000 }')")
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  printf '%s\n' "${times[@]}" | median
 }
 
 report() { awk -v us="$2" -v what="$1" 'BEGIN { printf "%-26s %7.2f ms\n", what, us / 1000 }'; }

@@ -4,6 +4,8 @@
 #
 #   bench/jobs/bench_jobs.sh [build-dir] [size-MiB] [small-files] [strong-files]
 #
+# build-dir is a build that a preset made (build/default by default; `cmake --build --preset
+# default --target sealdrop-ipc sealdrop-cli` makes what this needs).
 # On one file of size-MiB random bytes (1024 by default):
 #   dd bs=1M conv=fsync             copying the file to disk: the disk's floor
 #   openssl enc -aes-256-cbc        the same cipher on one core, to /dev/null: the crypto floor
@@ -20,7 +22,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$root/build/jobs}
+build=${1:-$root/build/default}
 size_mib=${2:-1024}
 small_files=${3:-1000}
 strong_files=${4:-10}

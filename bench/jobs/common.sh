@@ -9,8 +9,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Milliseconds per file, with $3 decimals (3 by default).
 per_file() { awk -v t="$1" -v n="$2" -v d="${3:-3}" 'BEGIN { printf "%.*f", d, t / n }'; }
-# The median of the numbers on standard input.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+source "$(dirname "${BASH_SOURCE[0]}")/../stats.sh"
 
 # The disk's floor: copying file $1 to $1.dd with an fsync; prints its time in ms.
 dd_floor_ms() {

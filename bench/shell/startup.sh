@@ -35,6 +35,7 @@
 # Every build needs `sealdrop` in its top directory.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+source bench/stats.sh
 
 runs=9 builds=() floor_from=
 if [[ $# -ge 1 && $# -le 2 && $1 != --* && (${2:-} =~ ^[0-9]+$ || $# -eq 1) ]]; then
@@ -109,18 +110,19 @@ for i in $(seq "$runs"); do
   done
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]}'; }
-floor_ms=$(median ${frame[0]})
+# The median of the figures given as arguments (none: nothing).
+median_of() { printf '%s\n' "$@" | median; }
+floor_ms=$(median_of ${frame[0]})
 echo
 printf '%-36s %12s %12s %11s %14s %10s %8s\n' "" "first frame" "interactive" "after ff" \
   "settled click" "PSS" "/ floor"
 for k in "${!names[@]}"; do
-  ms=$(median ${frame[$k]})
-  tti=$(median ${interactive[$k]:-})
-  after=$(median ${lag[$k]:-})
-  click=$(median ${response[$k]:-})
+  ms=$(median_of ${frame[$k]})
+  tti=$(median_of ${interactive[$k]:-})
+  after=$(median_of ${lag[$k]:-})
+  click=$(median_of ${response[$k]:-})
   printf '%-36s %9s ms %9s ms %8s ms %11s ms %6s MiB %8s\n' "${names[k]}" "$ms" "${tti:--}" \
     "${after:--}" "${click:--}" \
-    "$(( $(median ${pss[$k]}) / 1024 ))" "$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN {printf "%.2f", a / b}')"
+    "$(( $(median_of ${pss[$k]}) / 1024 ))" "$(awk -v a="$ms" -v b="$floor_ms" 'BEGIN {printf "%.2f", a / b}')"
 done
 echo "(medians of $runs runs each, taken in turn; load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg))"
