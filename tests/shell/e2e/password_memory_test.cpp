@@ -89,6 +89,16 @@ class MaskedPassword {
            "(c.charCodeAt(0) ^ pad[i]) === masked[i]); })()";
   }
 
+  // Leaves the password in the clear in `utf8` and `utf16`, as a leak would: for the
+  // scanner's own check only.
+  void plant(std::vector<char>& utf8, std::vector<char>& utf16) const {
+    for (std::size_t i = 0; i < pad_.size(); ++i) {
+      utf8.push_back(char(masked_[i] ^ pad_[i]));
+      utf16.push_back(char(masked_[i] ^ pad_[i]));
+      utf16.push_back('\0');
+    }
+  }
+
   // LABEL:PAD:MASKED, as the scanner takes it.
   std::string scanner_argument() const { return label_ + ":" + hex(pad_) + ":" + hex(masked_); }
 
@@ -146,18 +156,8 @@ std::string listed(const std::vector<std::string>& lines) {
 // comes out clean below means something.
 TEST(MemoryScanner, FindsACopyInThisProcess) {
   const MaskedPassword password("planted", 20);
-  // Unmasked into blocks of this process, in both forms, as a leak would leave them.
-  const std::string arg = password.scanner_argument();
-  const auto first = arg.find(':'), second = arg.rfind(':');
-  const auto pad = arg.substr(first + 1, second - first - 1), masked = arg.substr(second + 1);
   std::vector<char> utf8, utf16;
-  for (std::size_t i = 0; i < pad.size(); i += 2) {
-    const char c = char(std::stoi(pad.substr(i, 2), nullptr, 16) ^
-                        std::stoi(masked.substr(i, 2), nullptr, 16));
-    utf8.push_back(c);
-    utf16.push_back(c);
-    utf16.push_back('\0');
-  }
+  password.plant(utf8, utf16);
   const ScanResult found = scan_this_process({password});
   ASSERT_TRUE(found.ran) << found.error;
   EXPECT_GT(found.bytes_scanned, 0u);
