@@ -205,12 +205,17 @@ class PasswordMemory : public testing::Test {
     return page.click(selector);
   }
 
+  // Clicks `button` until the page has asked for its dialog (a click that lands while the
+  // form is still settling after the last change is lost), then waits for the answer shown.
   void pick(const std::string& button, Json answer, const std::string& shown) {
     const std::size_t asked = h.dialog_requests().size();
     h.queue_dialog_answer(std::move(answer));
-    ASSERT_TRUE(click(button)) << button;
-    ASSERT_TRUE(h.wait_for(shown)) << shown << ": the dialog was asked "
-                                   << h.dialog_requests().size() - asked << " times";
+    for (int attempt = 0; attempt < 5 && h.dialog_requests().size() == asked; ++attempt) {
+      ASSERT_TRUE(click(button)) << button;
+      for (int look = 0; look < 40 && h.dialog_requests().size() == asked; ++look) h.pump(50ms);
+    }
+    ASSERT_EQ(h.dialog_requests().size(), asked + 1) << button << " never asked for its dialog";
+    ASSERT_TRUE(h.wait_for(shown)) << shown;
   }
 
   // Clicks the field and types the password into it with real keys.
