@@ -24,6 +24,21 @@ export default tseslint.config(
     },
   },
   {
+    // The page's words live in its string table, so that another language is
+    // one more table: no Chinese text in the code that shows them.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/i18n/**', 'src/test/**', 'src/**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        ...['Literal[value', 'TemplateElement[value.raw', 'JSXText[value'].map((node) => ({
+          selector: `${node}=/[\\u3000-\\u9fff\\uff00-\\uffef]/]`,
+          message: 'A text the page shows belongs in src/i18n: look it up with t(key).',
+        })),
+      ],
+    },
+  },
+  {
     files: ['tools/**/*.{ts,tsx}', 'vite.config.ts', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node } },
   },
