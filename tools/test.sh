@@ -7,8 +7,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash tools/install-deps.sh
 
-echo "== page: unit tests and build"
-(cd ui && npm test && npm run build)
+echo "== page: lint, unit tests and build"
+(cd ui && npm run lint && npm test && npm run build)
 
 echo "== fuzzing (bounded)"
 cmake --preset fuzz >/dev/null

@@ -235,6 +235,45 @@ describe('result rows', () => {
     ]);
   });
 
+  it('show a failure from its code, the OS\'s own words as given, and a row without one as sent', async () => {
+    const user = await renderPage();
+    await fillForm(user, ['/home/u/a.jpg', '/home/u/b.jpg', '/home/u/c.jpg']);
+    const running = await startBatch(user);
+    const failure = (input_path: string, coded: Partial<FileResult>): FileResult => ({
+      input_path,
+      output_path: '',
+      success: false,
+      message: 'the words of an older catalog',
+      skipped: false,
+      ...coded,
+    });
+    await act(async () =>
+      running.resolve(
+        answer([
+          failure('/home/u/a.jpg', {
+            step: 'open',
+            code: 'os_error',
+            params: { errno: 13, os_text: 'Permission denied' },
+          }),
+          failure('/home/u/b.jpg', { step: null, code: 'cancelled', params: {} }),
+          failure('/home/u/c.jpg', {}),
+        ]),
+      ),
+    );
+    await screen.findByText('处理结果');
+    expect(rowTexts('.result-msg')).toEqual([
+      '打开文件失败: Permission denied (os error 13)',
+      '已取消',
+      'the words of an older catalog',
+    ]);
+    expect(document.querySelector('.result-error')).toHaveAttribute(
+      'aria-label',
+      'a.jpg: 打开文件失败: Permission denied (os error 13)',
+    );
+    // The row stopped by a cancel is known by its code: not counted as a failure.
+    await waitFor(() => expect(toasts()).toContain('已取消: 成功 0 个, 失败 2 个'));
+  });
+
   it('are hidden while the next batch runs, and come back if it fails as a whole', async () => {
     const user = await renderPage();
     await fillForm(user, ['/home/u/a.jpg']);

@@ -1,6 +1,7 @@
 import { Card, Flex, message, theme, type InputRef } from 'antd';
-import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
-import { addSample, byteLine, bytePercent, type ByteTrack } from './byteProgress';
+import { useRef, useState, type CSSProperties } from 'react';
+import { useBatch } from './batch/useBatch';
+import { byteLine, bytePercent } from './byteProgress';
 import { ConfirmationField } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
 import { FilePicker } from './components/FilePicker';
@@ -14,74 +15,30 @@ import { StrongSwitch } from './components/StrongSwitch';
 import { SubmitButton } from './components/SubmitButton';
 import { TitleBar } from './components/TitleBar';
 import { sortOffer, type FileOffer } from './fileOffer';
-import {
-  cancelBatches,
-  errorText,
-  openFilesDialog,
-  openFolderDialog,
-  resolveConflict,
-  revealItemInDir,
-  type BatchResult,
-  type BytesPayload,
-  type ConflictChoice,
-  type ConflictPayload,
-  type ProgressPayload,
-  type StagePayload,
-} from './host';
+import { formProblem } from './form/formState';
+import { useForm } from './form/useForm';
+import { errorText, openFilesDialog, openFolderDialog, revealItemInDir } from './host';
+import { t } from './i18n';
 import { keysSettled, useKeyWatch } from './keySettle';
-import { MODES, type Mode } from './modes';
+import { filesDialog, MODES, type Mode } from './modes';
 import { batchOutcome } from './outcome';
 import { folderOf } from './paths';
-import { useStrongChoice } from './strongChoice';
-import {
-  useBytesEvents,
-  useConflictEvents,
-  useDragEvents,
-  useOpenedFiles,
-  useProgressEvents,
-  useStageEvents,
-} from './useHostEvents';
+import { useDragEvents, useOpenedFiles } from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
-
-/** A finished batch's answer, with the mode it ran in. */
-interface ShownResult {
-  mode: Mode;
-  result: BatchResult;
-}
 
 interface MainScreenProps {
   isDark: boolean;
   onThemeChange: (isDark: boolean) => void;
 }
 
+/** The screen: the form and the batch it starts, composed. */
 export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
-  const [mode, setMode] = useState<Mode>('encrypt');
-  const [selectedFiles, setSelectedFiles] = useState<string[]>([]);
-  const [outputFolder, setOutputFolder] = useState('');
-  const [password, setPassword] = useState('');
-  const [confirmation, setConfirmation] = useState('');
-  const [batchResult, setBatchResult] = useState<ShownResult | null>(null);
-  // Batches answered since the page loaded, whatever their outcome: a record a
-  // watcher can wait on, where the progress and result areas come and go.
-  const [finishedBatches, setFinishedBatches] = useState(0);
-  // Questions of the running batch about existing files, oldest first.
-  const [conflicts, setConflicts] = useState<ConflictPayload[]>([]);
-  const [busy, setBusy] = useState(false);
-  const [progress, setProgress] = useState<ProgressPayload | null>(null);
-  const [folderError, setFolderError] = useState(false);
-  const [passwordError, setPasswordError] = useState(false);
-  const [mismatch, setMismatch] = useState(false);
-  const [byteTrack, setByteTrack] = useState<ByteTrack | null>(null);
-  const [cancelling, setCancelling] = useState(false);
+  const { form, change, latest } = useForm();
+  const batch = useBatch();
+  const { busy, progress, bytes, derivingKeyOf, cancelling, result, finished, conflicts } =
+    batch.state;
   const [dragOver, setDragOver] = useState(false);
-  const [strong, setStrong] = useStrongChoice();
-  // The input (its `current`) whose key is being derived, while one is.
-  const [derivingKeyOf, setDerivingKeyOf] = useState<number | null>(null);
 
-  // Set synchronously, so a second click before the next render cannot start a second batch.
-  const busyRef = useRef(false);
-  const batchStartedAt = useRef(0);
-  const cancellingRef = useRef(false);
   const folderInputRef = useRef<InputRef>(null);
   const passwordInputRef = useRef<InputRef>(null);
   const confirmationInputRef = useRef<InputRef>(null);
@@ -96,50 +53,22 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     '--focus-ring-width': `${token.lineWidthFocus}px`,
   } as CSSProperties;
 
-  useProgressEvents(setProgress);
-
-  // Counts that arrive while no batch of this page runs are not shown.
-  const trackBytes = useCallback(({ done_bytes, total_bytes }: BytesPayload) => {
-    if (!busyRef.current) return;
-    const sample = { at: performance.now(), doneBytes: done_bytes };
-    setByteTrack((track) =>
-      addSample(
-        track ?? { startedAt: batchStartedAt.current, totalBytes: total_bytes, samples: [] },
-        total_bytes,
-        sample,
-      ),
-    );
-  }, []);
-  useBytesEvents(trackBytes);
-
-  const trackStage = useCallback(({ current, stage }: StagePayload) => {
-    if (!busyRef.current) return;
-    setDerivingKeyOf(stage === 'key' ? current : null);
-  }, []);
-  useStageEvents(trackStage);
-
-  // Asked even when no batch of this page runs: a batch that outlived a reload waits too.
-  const takeConflict = useCallback((conflict: ConflictPayload) => {
-    setConflicts((waiting) => [...waiting, conflict]);
-  }, []);
-  useConflictEvents(takeConflict);
-
-  // An answer the host refuses (the batch ended meanwhile) leaves nothing to do.
-  const answerConflict = (choice: ConflictChoice, applyToRest: boolean) => {
-    const [asked] = conflicts;
-    if (!asked) return;
-    setConflicts((waiting) => waiting.filter((conflict) => conflict.id !== asked.id));
-    resolveConflict(asked.id, choice, applyToRest).catch(() => {});
+  const changeMode = (next: Mode) => {
+    // The other mode's form starts from its top, where its file picker is.
+    if (formRef.current) formRef.current.scrollTop = 0;
+    change({ type: 'modeChanged', mode: next });
+    batch.clearResult();
   };
 
   // Every way files reach the page (dialog, drop, a launch of the program) ends here.
   const takeFiles = (offer: FileOffer) => {
-    const { warnings, take } = sortOffer(offer, mode, busyRef.current);
+    const { mode } = form;
+    const { warnings, take } = sortOffer(offer, mode, batch.isClaimed());
     for (const warning of warnings) toast.warning(warning);
     if (!take) return;
-    if (take.mode !== mode) changeMode(take.mode);
-    setSelectedFiles(take.files);
-    setBatchResult(null);
+    if (take.mode !== mode && formRef.current) formRef.current.scrollTop = 0;
+    change({ type: 'filesTaken', mode: take.mode, files: take.files });
+    batch.clearResult();
   };
   useDragEvents({
     onEnter: () => setDragOver(true),
@@ -153,136 +82,73 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
 
   // A failing dialog is treated like a cancelled one: nothing changes.
   const pickFiles = async () => {
-    const { dialogTitle, filters } = MODES[mode];
-    const picked = await openFilesDialog({ title: dialogTitle, filters }).catch(() => null);
+    const picked = await openFilesDialog(filesDialog(latest().mode)).catch(() => null);
     if (!picked || picked.length === 0) return;
     takeFiles({ source: 'dialog', paths: picked });
   };
 
   // The dialog starts where the files went last, else beside the first input.
   const pickOutputFolder = async () => {
-    const start = outputFolder !== '' ? outputFolder : folderOf(selectedFiles[0] ?? '');
+    const { outputFolder, files } = latest();
+    const start = outputFolder !== '' ? outputFolder : folderOf(files[0] ?? '');
     const picked = await openFolderDialog({
-      title: '选择输出目录',
+      title: t('folder.dialogTitle'),
       ...(start !== '' && { defaultPath: start }),
     }).catch(() => null);
     if (!picked) return;
-    setOutputFolder(picked);
-    setFolderError(false);
+    change({ type: 'folderPicked', folder: picked });
   };
 
-  // The form as last rendered: a click waits for keys still on their way, then
-  // reads what they made of it rather than what it was when the click came.
-  const form = useRef({ mode, selectedFiles, outputFolder, password, confirmation, strong });
-  useLayoutEffect(() => {
-    form.current = { mode, selectedFiles, outputFolder, password, confirmation, strong };
-  });
   useKeyWatch();
 
+  // The field a submit that found it wanting puts the focus in.
+  const fieldOf = {
+    noFolder: folderInputRef,
+    noPassword: passwordInputRef,
+    mismatch: confirmationInputRef,
+  };
+
   const startBatch = async () => {
-    if (busyRef.current) return;
+    // Claimed while the keyboard settles too: no second start meanwhile.
+    if (!batch.claim()) return;
     const settling = keysSettled();
-    if (settling) {
-      busyRef.current = true; // no second start while waiting
-      await settling;
-      busyRef.current = false;
-    }
-    const { mode, selectedFiles, outputFolder, password, confirmation, strong } = form.current;
-    if (selectedFiles.length === 0) {
-      void pickFiles();
-      return;
-    }
-    if (outputFolder === '') {
-      setFolderError(true);
-      folderInputRef.current?.focus();
-      return;
-    }
-    if (password === '') {
-      setPasswordError(true);
-      passwordInputRef.current?.focus();
-      return;
-    }
-    if (MODES[mode].confirmsPassword && confirmation !== password) {
-      setMismatch(true);
-      confirmationInputRef.current?.focus();
+    if (settling) await settling;
+    const submitted = latest();
+    const problem = formProblem(submitted);
+    if (problem !== null) {
+      batch.release();
+      if (problem === 'noFiles') {
+        void pickFiles();
+        return;
+      }
+      change({ type: 'rejected', problem });
+      fieldOf[problem].current?.focus();
       return;
     }
 
-    busyRef.current = true;
-    batchStartedAt.current = performance.now();
-    setBusy(true);
-    setProgress(null);
-    setByteTrack(null);
-    setDerivingKeyOf(null);
-    // The last batch's rows would read as this one's while it runs.
-    const previous = batchResult;
-    setBatchResult(null);
-    try {
-      const result = await MODES[mode].runBatch(
-        { inputPaths: selectedFiles, outputDir: outputFolder, key: password, conflicts: 'ask' },
+    const { mode, files, outputFolder, password, strong } = submitted;
+    const answer = await batch.run(mode, () =>
+      MODES[mode].runBatch(
+        { inputPaths: files, outputDir: outputFolder, key: password, conflicts: 'ask' },
         strong ? 'strong' : 'compatible',
-      );
-      setBatchResult({ mode, result });
-      const { kind, text } = batchOutcome(result);
-      toast[kind](text);
-    } catch (reason) {
-      // Nothing was done: the last results are still the latest.
-      setBatchResult(previous);
-      toast.error(`错误: ${errorText(reason)}`);
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-      setProgress(null);
-      setByteTrack(null);
-      setDerivingKeyOf(null);
-      // A question still open belongs to the batch that just ended.
-      setConflicts([]);
-      setFinishedBatches((count) => count + 1);
+      ),
+    );
+    if ('refused' in answer) {
+      toast.error(t('toast.error', { reason: answer.refused }));
+      return;
     }
+    const { kind, text } = batchOutcome(answer.result);
+    toast[kind](text);
   };
 
   const reveal = (path: string) => {
-    revealItemInDir(path).catch((reason) => toast.error(`打开所在文件夹失败: ${errorText(reason)}`));
-  };
-
-  // The batch answers as usual, its stopped items marked as cancelled; a
-  // failed cancel leaves it running and is not reported.
-  const cancelBatch = async () => {
-    if (cancellingRef.current) return;
-    cancellingRef.current = true;
-    setCancelling(true);
-    await cancelBatches().catch(() => 0);
-    cancellingRef.current = false;
-    setCancelling(false);
-  };
-
-  const changeMode = (next: Mode) => {
-    // The other mode's form starts from its top, where its file picker is.
-    if (formRef.current) formRef.current.scrollTop = 0;
-    setMode(next);
-    setSelectedFiles([]);
-    setBatchResult(null);
-    setFolderError(false);
-    setPasswordError(false);
-    setMismatch(false);
-  };
-
-  const removeFile = useCallback((index: number) => {
-    setSelectedFiles((files) => files.filter((_, i) => i !== index));
-  }, []);
-
-  const changePassword = (next: string) => {
-    setPassword(next);
-    setPasswordError(false);
-    setMismatch(false);
-  };
-
-  const changeConfirmation = (next: string) => {
-    setConfirmation(next);
-    setMismatch(false);
+    revealItemInDir(path).catch((reason) =>
+      toast.error(t('toast.revealFailed', { reason: errorText(reason) })),
+    );
   };
 
   const submitFromField = () => void startBatch();
+  const { mode } = form;
 
   return (
     <div className={isDark ? 'app-container dark' : 'app-container'} style={themeVariables}>
@@ -295,62 +161,65 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
           <div className="form-frame" ref={formFrameRef}>
             <div className="form-section" ref={formRef}>
               <FilePicker
-                files={selectedFiles}
+                files={form.files}
                 onPick={pickFiles}
-                onRemove={removeFile}
+                onRemove={(index) => change({ type: 'fileRemoved', index })}
                 dragActive={dragOver && !busy}
               />
               <OutputFolderField
-                folder={outputFolder}
-                error={folderError}
+                folder={form.outputFolder}
+                error={form.folderMissing}
                 onPick={pickOutputFolder}
                 inputRef={folderInputRef}
               />
               <PasswordField
                 mode={mode}
-                password={password}
-                error={passwordError}
-                strong={strong}
-                onChange={changePassword}
+                password={form.password}
+                error={form.passwordMissing}
+                strong={form.strong}
+                onChange={(password) => change({ type: 'passwordChanged', password })}
                 onSubmit={submitFromField}
                 inputRef={passwordInputRef}
               />
               {MODES[mode].confirmsPassword && (
                 <ConfirmationField
-                  confirmation={confirmation}
-                  mismatch={mismatch}
-                  onChange={changeConfirmation}
+                  confirmation={form.confirmation}
+                  mismatch={form.mismatch}
+                  onChange={(confirmation) => change({ type: 'confirmationChanged', confirmation })}
                   onSubmit={submitFromField}
                   inputRef={confirmationInputRef}
                 />
               )}
-              {mode === 'encrypt' && <StrongSwitch strong={strong} onChange={setStrong} />}
+              {mode === 'encrypt' && (
+                <StrongSwitch
+                  strong={form.strong}
+                  onChange={(strong) => change({ type: 'strongChanged', strong })}
+                />
+              )}
             </div>
           </div>
-          <div className="bottom-section" data-finished-batches={finishedBatches}>
+          <div className="bottom-section" data-finished-batches={finished}>
             {progress && (
               <ProgressArea
                 progress={progress}
-                bytesLine={byteTrack && byteLine(byteTrack)}
-                bytePercent={byteTrack && bytePercent(byteTrack)}
+                bytesLine={bytes && byteLine(bytes)}
+                bytePercent={bytes && bytePercent(bytes)}
                 derivingKey={derivingKeyOf !== null && derivingKeyOf === progress.current}
               />
             )}
-            {batchResult && (
-              <ResultArea result={batchResult.result} mode={batchResult.mode} onReveal={reveal} />
-            )}
+            {result && <ResultArea result={result.result} mode={result.mode} onReveal={reveal} />}
             <SubmitButton
               mode={mode}
               busy={busy}
               onSubmit={startBatch}
-              onCancel={cancelBatch}
+              onCancel={batch.cancel}
               cancelling={cancelling}
             />
           </div>
         </Flex>
       </Card>
       {conflicts.length > 0 && (
-        <ConflictDialog key={conflicts[0].id} conflict={conflicts[0]} onAnswer={answerConflict} />
+        <ConflictDialog key={conflicts[0].id} conflict={conflicts[0]} onAnswer={batch.answerConflict} />
       )}
     </div>
   );

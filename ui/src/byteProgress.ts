@@ -1,5 +1,6 @@
 // The byte line under a running batch's progress: amount done, speed and time
 // left, computed from the byte count events and the times they arrived.
+import { t } from './i18n';
 
 /** Samples older than this, measured from the newest, no longer count toward the speed. */
 export const SPEED_WINDOW_MS = 3000;
@@ -46,9 +47,17 @@ export function formatTimeLeft(seconds: number): string {
   const hours = Math.floor(total / 3600);
   const minutes = Math.floor((total % 3600) / 60);
   const rest = total % 60;
-  if (hours > 0) return minutes > 0 ? `剩余 ${hours} 小时 ${minutes} 分` : `剩余 ${hours} 小时`;
-  if (minutes > 0) return rest > 0 ? `剩余 ${minutes} 分 ${rest} 秒` : `剩余 ${minutes} 分`;
-  return `剩余 ${rest} 秒`;
+  if (hours > 0) {
+    return minutes > 0
+      ? t('timeLeft.hoursMinutes', { hours, minutes })
+      : t('timeLeft.hours', { hours });
+  }
+  if (minutes > 0) {
+    return rest > 0
+      ? t('timeLeft.minutesSeconds', { minutes, seconds: rest })
+      : t('timeLeft.minutes', { minutes });
+  }
+  return t('timeLeft.seconds', { seconds: rest });
 }
 
 /**

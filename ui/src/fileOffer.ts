@@ -1,9 +1,6 @@
+import { t } from './i18n';
 import { MODES, type Mode } from './modes';
 import { fileNameOf } from './paths';
-
-const FOLDERS_REFUSED = '暂不支持文件夹';
-const BUSY_REFUSED = '正在处理，请稍后再试';
-const missingWarning = (count: number) => `${count} 个文件不存在，已忽略`;
 
 /**
  * Where files come from: the file dialog, a drop on the window, or a launch of
@@ -37,15 +34,15 @@ export function launchMode(paths: string[]): Mode {
  * taken; only a launch says so, as its user gets no other answer.
  */
 export function sortOffer(offer: FileOffer, mode: Mode, busy: boolean): OfferOutcome {
-  if (busy) return { warnings: offer.source === 'launch' ? [BUSY_REFUSED] : [], take: null };
-  const warnings = offer.missing ? [missingWarning(offer.missing)] : [];
+  if (busy) return { warnings: offer.source === 'launch' ? [t('offer.busy')] : [], take: null };
+  const warnings = offer.missing ? [t('offer.missing', { count: offer.missing })] : [];
   if (offer.folders && offer.folders.length > 0) {
-    return { warnings: [...warnings, FOLDERS_REFUSED], take: null };
+    return { warnings: [...warnings, t('offer.folders')], take: null };
   }
   const takenMode = offer.source === 'launch' ? launchMode(offer.paths) : mode;
   const { takesDropped, emptyDropWarning } = MODES[takenMode];
   const files = offer.source === 'drop' ? offer.paths.filter(takesDropped) : offer.paths;
   if (files.length > 0) return { warnings, take: { mode: takenMode, files } };
-  if (offer.source === 'drop' && emptyDropWarning !== null) warnings.push(emptyDropWarning);
+  if (offer.source === 'drop' && emptyDropWarning !== null) warnings.push(t(emptyDropWarning));
   return { warnings, take: null };
 }

@@ -6,7 +6,9 @@
 export interface ProgressPayload {
   current: number;
   total: number;
+  /** The file being handled; the host's own word before the first and after the last. */
   file_name: string;
+  /** "starting" before the first file, "processing" per file, "complete" after the last. */
   status: string;
 }
 
@@ -18,7 +20,16 @@ export interface FileResult {
   message: string;
   /** Not written because a file of its name existed and the conflict was settled by skipping. */
   skipped: boolean;
+  /** The step a failed row failed in; null for the other rows. */
+  step?: FileStep | null;
+  /** What `message` says, as a stable code (hosts before the codes send none). */
+  code?: string;
+  /** The code's parameters, such as the OS's error number and its own words. */
+  params?: Record<string, unknown>;
 }
+
+/** The steps of one file's handling, as a failed row names them. */
+export type FileStep = 'open' | 'read' | 'encrypt' | 'decrypt' | 'write';
 
 /** The answer of a batch command. */
 export interface BatchResult {

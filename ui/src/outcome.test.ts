@@ -51,4 +51,13 @@ describe('the toast of a finished batch', () => {
     result.results[0].message = '读取文件失败: 已取消的挂载';
     expect(batchOutcome(result).text).toBe('完成: 成功 0 个, 失败 1 个');
   });
+
+  it.each<[string, Partial<FileResult>, string]>([
+    ['stopped by its code, whatever its words', { code: 'cancelled', message: 'cancelled' }, '已取消: 成功 0 个'],
+    ['failed by its code, even in the cancel\'s words', { code: 'internal', message: '已取消' }, '完成: 成功 0 个, 失败 1 个'],
+  ])('takes a row with a code as %s', (_, coded, text) => {
+    const result = answer(['failed']);
+    Object.assign(result.results[0], coded);
+    expect(batchOutcome(result).text).toBe(text);
+  });
 });

@@ -1,7 +1,14 @@
-import type { BatchResult } from './host';
+import type { BatchResult, FileResult } from './host';
+import { t } from './i18n';
 
-/** The message of a file that a cancel stopped before it was written. */
-export const CANCELLED_MESSAGE = '已取消';
+/** The message of a file that a cancel stopped before it was written, from hosts that send no code. */
+const CANCELLED_MESSAGE = t('core.cancelled');
+
+/** Whether a cancel stopped the row's file before it was written. */
+export function wasCancelled({ success, skipped, code, message }: FileResult): boolean {
+  if (success || skipped) return false;
+  return code !== undefined ? code === 'cancelled' : message === CANCELLED_MESSAGE;
+}
 
 export interface Outcome {
   kind: 'success' | 'info' | 'warning';
@@ -17,18 +24,16 @@ export function batchOutcome(result: BatchResult): Outcome {
   const { success_count, fail_count, results } = result;
   // An answer without the field counts no skipped file.
   const skip_count = result.skip_count ?? 0;
-  const stopped = results.filter(
-    (row) => !row.success && !row.skipped && row.message === CANCELLED_MESSAGE,
-  ).length;
+  const stopped = results.filter(wasCancelled).length;
   const failed = fail_count - stopped;
   if (stopped === 0 && failed === 0 && skip_count === 0) {
-    return { kind: 'success', text: `全部成功: ${success_count} 个文件` };
+    return { kind: 'success', text: t('outcome.allSucceeded', { count: success_count }) };
   }
-  const counts = [`成功 ${success_count} 个`];
-  if (failed > 0) counts.push(`失败 ${failed} 个`);
-  if (skip_count > 0) counts.push(`跳过 ${skip_count} 个`);
+  const counts = [t('results.succeeded', { count: success_count })];
+  if (failed > 0) counts.push(t('results.failed', { count: failed }));
+  if (skip_count > 0) counts.push(t('results.skipped', { count: skip_count }));
   return {
     kind: failed > 0 ? 'warning' : 'info',
-    text: `${stopped > 0 ? '已取消' : '完成'}: ${counts.join(', ')}`,
+    text: t(stopped > 0 ? 'outcome.cancelled' : 'outcome.done', { counts: counts.join(', ') }),
   };
 }

@@ -1,16 +1,18 @@
 // Password strength, rated in a worker thread that starts the first time a
 // password is rated, so neither the first paint nor any key press waits for it.
 import { useEffect, useState } from 'react';
+import type { TextKey } from './i18n';
 import type { StrengthAnswer, StrengthScore } from './strengthEstimator';
 
 export type { StrengthScore } from './strengthEstimator';
 
-export const STRENGTH_LEVELS: ReadonlyArray<{ label: string; color: string }> = [
-  { label: '很弱', color: '#ff4d4f' },
-  { label: '弱', color: '#ff7a45' },
-  { label: '一般', color: '#faad14' },
-  { label: '强', color: '#73d13d' },
-  { label: '很强', color: '#52c41a' },
+/** Each score's label (a key into the page's string table) and colour. */
+export const STRENGTH_LEVELS: ReadonlyArray<{ label: TextKey; color: string }> = [
+  { label: 'strength.0', color: '#ff4d4f' },
+  { label: 'strength.1', color: '#ff7a45' },
+  { label: 'strength.2', color: '#faad14' },
+  { label: 'strength.3', color: '#73d13d' },
+  { label: 'strength.4', color: '#52c41a' },
 ];
 
 let worker: Worker | null = null;
@@ -66,11 +68,10 @@ export const RATING_PAUSE_MS = 250;
  */
 export function useStrength(password: string): StrengthScore | null {
   const [score, setScore] = useState<StrengthScore | null>(null);
+  // An emptied field forgets its rating, so the next password starts unrated.
+  if (password === '' && score !== null) setScore(null);
   useEffect(() => {
-    if (password === '') {
-      setScore(null);
-      return;
-    }
+    if (password === '') return;
     let live = true;
     const pause = setTimeout(() => {
       void rateStrength(password).then((rated) => {

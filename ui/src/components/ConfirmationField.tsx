@@ -1,9 +1,8 @@
 import { Flex, type InputRef } from 'antd';
 import type { Ref } from 'react';
+import { t } from '../i18n';
 import { FieldError, FieldLabel } from './FieldLabel';
 import { PasswordInput } from './PasswordInput';
-
-export const MISMATCH_ERROR = '两次输入的密码不一致';
 
 interface ConfirmationFieldProps {
   confirmation: string;
@@ -24,17 +23,17 @@ export function ConfirmationField({
 }: ConfirmationFieldProps) {
   return (
     <Flex vertical gap="small" className="form-group">
-      <FieldLabel>确认密码</FieldLabel>
+      <FieldLabel>{t('confirmation.label')}</FieldLabel>
       <PasswordInput
-        label="确认密码"
+        label={t('confirmation.label')}
         value={confirmation}
-        placeholder="请再次输入密码"
+        placeholder={t('confirmation.placeholder')}
         error={mismatch}
         onChange={onChange}
         onSubmit={onSubmit}
         inputRef={inputRef}
       />
-      {mismatch && <FieldError>{MISMATCH_ERROR}</FieldError>}
+      {mismatch && <FieldError>{t('confirmation.mismatch')}</FieldError>}
     </Flex>
   );
 }

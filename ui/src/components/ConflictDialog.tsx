@@ -1,6 +1,7 @@
 import { Button, Checkbox, Flex, Modal, Typography } from 'antd';
 import { useState } from 'react';
 import type { ConflictChoice, ConflictPayload } from '../host';
+import { t } from '../i18n';
 import { folderOf } from '../paths';
 
 interface ConflictDialogProps {
@@ -22,7 +23,7 @@ export function ConflictDialog({ conflict, onAnswer }: ConflictDialogProps) {
       centered
       width={360}
       className="conflict-dialog"
-      title="文件已存在"
+      title={t('conflict.title')}
       closable={false}
       mask={{ closable: false }}
       keyboard={false}
@@ -33,11 +34,11 @@ export function ConflictDialog({ conflict, onAnswer }: ConflictDialogProps) {
             checked={applyToRest}
             onChange={(event) => setApplyToRest(event.target.checked)}
           >
-            对其余冲突执行相同操作
+            {t('conflict.applyToRest')}
           </Checkbox>
           <Flex gap="small" justify="flex-end">
             <Button danger autoInsertSpace={false} className="conflict-replace" onClick={() => answer('replace')}>
-              替换
+              {t('conflict.replace')}
             </Button>
             <Button
               type="primary"
@@ -45,10 +46,10 @@ export function ConflictDialog({ conflict, onAnswer }: ConflictDialogProps) {
               autoFocus
               onClick={() => answer('keepBoth')}
             >
-              保留两者
+              {t('conflict.keepBoth')}
             </Button>
             <Button autoInsertSpace={false} className="conflict-skip" onClick={() => answer('skip')}>
-              跳过
+              {t('conflict.skip')}
             </Button>
           </Flex>
         </Flex>
@@ -59,7 +60,7 @@ export function ConflictDialog({ conflict, onAnswer }: ConflictDialogProps) {
           {conflict.name}
         </Typography.Text>
         <Typography.Text type="secondary" className="conflict-folder">
-          {`位于 ${folderOf(conflict.path)}`}
+          {t('conflict.folder', { folder: folderOf(conflict.path) })}
         </Typography.Text>
       </Flex>
     </Modal>

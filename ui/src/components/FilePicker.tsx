@@ -1,5 +1,6 @@
 import { DeleteOutlined, FileAddOutlined, InboxOutlined } from '@ant-design/icons';
 import { Button, Flex, List, Typography } from 'antd';
+import { t } from '../i18n';
 import { fileNameOf } from '../paths';
 import { FieldLabel } from './FieldLabel';
 
@@ -16,15 +17,15 @@ export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerPr
   const dragClass = dragActive ? ' drag-active' : '';
   return (
     <Flex vertical gap="small" className="form-group">
-      <FieldLabel>选择文件</FieldLabel>
+      <FieldLabel>{t('files.label')}</FieldLabel>
       {files.length === 0 ? (
         <Button className={`drop-zone${dragClass}`} icon={<InboxOutlined aria-hidden />} onClick={onPick}>
-          点击选择文件
+          {t('files.pick')}
         </Button>
       ) : (
         <Flex vertical gap="small">
           <Button className="file-btn" icon={<FileAddOutlined aria-hidden />} onClick={onPick}>
-            {`${files.length} 个文件`}
+            {t('files.count', { count: files.length })}
           </Button>
           <List
             size="small"
@@ -39,7 +40,7 @@ export function FilePicker({ files, onPick, onRemove, dragActive }: FilePickerPr
                   size="small"
                   type="text"
                   icon={<DeleteOutlined aria-hidden />}
-                  aria-label={`移除 ${fileNameOf(path)}`}
+                  aria-label={t('files.remove', { name: fileNameOf(path) })}
                   className="delete-btn"
                   onClick={() => onRemove(index)}
                 />

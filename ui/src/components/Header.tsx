@@ -2,12 +2,13 @@ import { Carousel, Tooltip, Typography } from 'antd';
 import banner1 from '../assets/banner-1.png';
 import banner2 from '../assets/banner-2.png';
 import { openUrl } from '../host';
+import { t, type TextKey } from '../i18n';
 import { MODES, ModeIcon, type Mode } from '../modes';
 import { PRODUCT_WEBSITE } from '../settings';
 
-const BANNERS = [
-  { src: banner1, alt: 'image1' },
-  { src: banner2, alt: 'image2' },
+const BANNERS: Array<{ src: string; alt: TextKey }> = [
+  { src: banner1, alt: 'header.banner1' },
+  { src: banner2, alt: 'header.banner2' },
 ];
 
 function openWebsite() {
@@ -20,12 +21,12 @@ export function Header({ mode }: { mode: Mode }) {
     <div className="header">
       <Typography.Text className="title">
         <ModeIcon mode={mode} />
-        {MODES[mode].title}
+        {t(MODES[mode].title)}
       </Typography.Text>
-      <Tooltip title="Norvane">
+      <Tooltip title={t('header.website')}>
         <div
           role="link"
-          aria-label="Norvane"
+          aria-label={t('header.website')}
           tabIndex={0}
           style={{ cursor: 'pointer' }}
           onClick={openWebsite}
@@ -45,7 +46,7 @@ export function Header({ mode }: { mode: Mode }) {
             >
               {BANNERS.map(({ src, alt }) => (
                 <div key={alt} className="carousel-item">
-                  <img src={src} alt={alt} />
+                  <img src={src} alt={t(alt)} />
                 </div>
               ))}
             </Carousel>

@@ -1,17 +1,19 @@
 import { Tabs } from 'antd';
+import { t } from '../i18n';
 import { MODES, ModeIcon, type Mode } from '../modes';
 
 const MODE_KEYS: Mode[] = ['encrypt', 'decrypt'];
 
-const ITEMS = MODE_KEYS.map((key) => ({
-  key,
-  label: (
-    <>
-      <ModeIcon mode={key} />
-      {MODES[key].tabLabel}
-    </>
-  ),
-}));
+const tabItems = () =>
+  MODE_KEYS.map((key) => ({
+    key,
+    label: (
+      <>
+        <ModeIcon mode={key} />
+        {t(MODES[key].tabLabel)}
+      </>
+    ),
+  }));
 
 interface ModeTabsProps {
   mode: Mode;
@@ -24,7 +26,7 @@ export function ModeTabs({ mode, onChange }: ModeTabsProps) {
       className="mode-tabs"
       centered
       activeKey={mode}
-      items={ITEMS}
+      items={tabItems()}
       onChange={(key) => onChange(key as Mode)}
     />
   );

@@ -1,9 +1,8 @@
 import { FolderOpenOutlined } from '@ant-design/icons';
 import { Button, Flex, Input, type InputRef } from 'antd';
 import type { Ref } from 'react';
+import { t } from '../i18n';
 import { FieldError, FieldLabel } from './FieldLabel';
-
-const FOLDER_PROMPT = '请选择加密后存储文件夹';
 
 interface OutputFolderFieldProps {
   folder: string;
@@ -15,23 +14,23 @@ interface OutputFolderFieldProps {
 export function OutputFolderField({ folder, error, onPick, inputRef }: OutputFolderFieldProps) {
   return (
     <Flex vertical gap="small" className="form-group">
-      <FieldLabel>输出文件夹</FieldLabel>
+      <FieldLabel>{t('folder.label')}</FieldLabel>
       <Input
         ref={inputRef}
         readOnly
-        aria-label="输出文件夹"
+        aria-label={t('folder.label')}
         value={folder}
-        placeholder={FOLDER_PROMPT}
+        placeholder={t('folder.prompt')}
         prefix={<FolderOpenOutlined aria-hidden />}
         suffix={
           <Button size="small" type="text" onClick={onPick}>
-            选择
+            {t('folder.pick')}
           </Button>
         }
         className={error ? 'input-field input-error' : 'input-field'}
         status={error ? 'error' : undefined}
       />
-      {error && <FieldError>{FOLDER_PROMPT}</FieldError>}
+      {error && <FieldError>{t('folder.prompt')}</FieldError>}
     </Flex>
   );
 }

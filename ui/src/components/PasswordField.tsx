@@ -1,5 +1,6 @@
 import { Flex, type InputRef } from 'antd';
 import type { Ref } from 'react';
+import { t } from '../i18n';
 import { MODES, type Mode } from '../modes';
 import { FieldError, FieldLabel } from './FieldLabel';
 import { PasswordHints } from './PasswordHints';
@@ -27,17 +28,17 @@ export function PasswordField({
 }: PasswordFieldProps) {
   return (
     <Flex vertical gap="small" className="form-group">
-      <FieldLabel>密码</FieldLabel>
+      <FieldLabel>{t('password.label')}</FieldLabel>
       <PasswordInput
-        label="密码"
+        label={t('password.label')}
         value={password}
-        placeholder={MODES[mode].passwordPlaceholder}
+        placeholder={t(MODES[mode].passwordPlaceholder)}
         error={error}
         onChange={onChange}
         onSubmit={onSubmit}
         inputRef={inputRef}
       />
-      {error && <FieldError>{MODES[mode].passwordError}</FieldError>}
+      {error && <FieldError>{t(MODES[mode].passwordError)}</FieldError>}
       {mode === 'encrypt' && <PasswordHints password={password} wholePassword={strong} />}
     </Flex>
   );

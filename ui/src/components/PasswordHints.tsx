@@ -1,10 +1,9 @@
 import { WarningOutlined } from '@ant-design/icons';
 import { Flex, Typography } from 'antd';
+import { t } from '../i18n';
 import { keyCharacters, utf8Length } from '../password';
 import { KEY_SOURCE_BYTES } from '../settings';
 import { STRENGTH_LEVELS, useStrength } from '../strength';
-
-const TOO_LONG = `密码超过 ${KEY_SOURCE_BYTES} 字节，只有前 ${KEY_SOURCE_BYTES} 字节参与生成密钥`;
 
 interface PasswordHintsProps {
   password: string;
@@ -36,14 +35,14 @@ export function PasswordHints({ password, wholePassword }: PasswordHintsProps) {
               />
             </div>
             <Typography.Text className="strength-label" style={{ color: level.color }}>
-              {level.label}
+              {t(level.label)}
             </Typography.Text>
           </Flex>
         )}
       </div>
       {tooLong && (
         <Typography.Text type="warning" className="hint-text">
-          <WarningOutlined /> {TOO_LONG}
+          <WarningOutlined /> {t('password.tooLong', { bytes: KEY_SOURCE_BYTES })}
         </Typography.Text>
       )}
     </Flex>

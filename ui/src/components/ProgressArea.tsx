@@ -1,5 +1,6 @@
 import { Flex, Progress, Typography } from 'antd';
 import type { ProgressPayload } from '../host';
+import { t } from '../i18n';
 import { percentOf } from '../progress';
 
 interface ProgressAreaProps {
@@ -12,17 +13,22 @@ interface ProgressAreaProps {
   derivingKey: boolean;
 }
 
-export const DERIVING_KEY_TEXT = '正在生成密钥...';
+/** What the file slot shows: the file, or before the first and after the last the page's own word. */
+function fileShown({ status, file_name }: ProgressPayload): string {
+  if (status === 'starting') return t('progress.preparing');
+  if (status === 'complete') return t('progress.complete');
+  return file_name;
+}
 
 export function ProgressArea({ progress, bytesLine, bytePercent, derivingKey }: ProgressAreaProps) {
   // In the byte line's place, so that the area keeps its height.
-  const line = derivingKey ? DERIVING_KEY_TEXT : bytesLine;
+  const line = derivingKey ? t('progress.derivingKey') : bytesLine;
   return (
     <div className="progress-section">
       <Flex justify="space-between" align="center">
         <Typography.Text type="secondary">{`${progress.current} / ${progress.total}`}</Typography.Text>
         <Typography.Text type="secondary" ellipsis style={{ maxWidth: 150 }}>
-          {progress.file_name}
+          {fileShown(progress)}
         </Typography.Text>
       </Flex>
       {line !== null && (

@@ -6,6 +6,8 @@ import {
 } from '@ant-design/icons';
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
 import type { BatchResult, FileResult } from '../host';
+import { t } from '../i18n';
+import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
 import { fileNameOf, renamedOutput } from '../paths';
 
@@ -29,26 +31,29 @@ function rowClass({ success, skipped }: FileResult): string {
 }
 
 function ResultRow({ result, mode, onReveal }: ResultRowProps) {
-  const { success, output_path, message } = result;
+  const { success, output_path } = result;
+  // The core's words for the row, from its code where the page knows it.
+  const message = rowMessage(result);
+  const outcome = success ? t('results.rowSucceeded') : message;
   const inputName = fileNameOf(result.input_path);
   const output = shownOutput(result, mode);
   const shown = output === null ? inputName : `${inputName} → ${output}`;
   const kind = rowClass(result);
   return (
     // Read out as one line: the file, then its outcome.
-    <List.Item className={kind} aria-label={`${shown}: ${success ? '成功' : message}`}>
+    <List.Item className={kind} aria-label={`${shown}: ${outcome}`}>
       <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
         {inputName}
         {output !== null && <span className="result-output">{` → ${output}`}</span>}
       </Typography.Text>
       <Space>
         {success && output_path !== '' && (
-          <Tooltip title="打开所在文件夹">
+          <Tooltip title={t('results.reveal')}>
             <Button
               size="small"
               type="text"
               icon={<FolderOutlined aria-hidden />}
-              aria-label="打开所在文件夹"
+              aria-label={t('results.reveal')}
               onClick={() => onReveal(output_path)}
             />
           </Tooltip>
@@ -57,7 +62,7 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
           className={`result-msg ${kind.replace('result-', '')}`}
           ellipsis={{ tooltip: message }}
         >
-          {success ? '成功' : message}
+          {outcome}
         </Typography.Text>
       </Space>
     </List.Item>
@@ -75,19 +80,19 @@ export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
   return (
     <div className="results-section">
       <Flex justify="space-between" align="center" className="results-header">
-        <Typography.Text strong>处理结果</Typography.Text>
+        <Typography.Text strong>{t('results.title')}</Typography.Text>
         <Space>
-          <Typography.Text type="success" aria-label={`成功 ${result.success_count} 个`}>
+          <Typography.Text type="success" aria-label={t('results.succeeded', { count: result.success_count })}>
             <CheckCircleOutlined aria-hidden /> {result.success_count}
           </Typography.Text>
-          <Typography.Text type="danger" aria-label={`失败 ${result.fail_count} 个`}>
+          <Typography.Text type="danger" aria-label={t('results.failed', { count: result.fail_count })}>
             <CloseCircleOutlined aria-hidden /> {result.fail_count}
           </Typography.Text>
           {result.skip_count > 0 && (
             <Typography.Text
               type="secondary"
               className="results-skipped"
-              aria-label={`跳过 ${result.skip_count} 个`}
+              aria-label={t('results.skipped', { count: result.skip_count })}
             >
               <MinusCircleOutlined aria-hidden /> {result.skip_count}
             </Typography.Text>

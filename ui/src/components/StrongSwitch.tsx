@@ -1,9 +1,9 @@
 import { QuestionCircleOutlined } from '@ant-design/icons';
 import { Flex, Switch, Tooltip, Typography } from 'antd';
+import { t } from '../i18n';
 
-export const STRONG_LABEL = '强加密';
-export const STRONG_TOOLTIP =
-  '文件能抵御密码猜测和篡改，解密后保留原来的文件名。这样加密的文件只能用 sealdrop 打开。';
+/** The switch's explanation, as its tooltip shows it. */
+export const STRONG_TOOLTIP = t('strong.tooltip');
 
 interface StrongSwitchProps {
   strong: boolean;
@@ -15,13 +15,13 @@ export function StrongSwitch({ strong, onChange }: StrongSwitchProps) {
   return (
     <Flex align="center" gap="small" className="form-group strong-switch">
       <Switch id="strong-switch" size="small" checked={strong} onChange={onChange} />
-      <Tooltip title={STRONG_TOOLTIP}>
+      <Tooltip title={t('strong.tooltip')}>
         <Flex align="center" gap={4}>
           <Typography.Text>
-            <label htmlFor="strong-switch">{STRONG_LABEL}</label>
+            <label htmlFor="strong-switch">{t('strong.label')}</label>
           </Typography.Text>
           <Typography.Text type="secondary">
-            <QuestionCircleOutlined aria-label="说明" />
+            <QuestionCircleOutlined aria-label={t('strong.help')} />
           </Typography.Text>
         </Flex>
       </Tooltip>

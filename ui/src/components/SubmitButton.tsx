@@ -6,6 +6,7 @@ import {
   type MouseEvent,
   type PointerEvent as ReactPointerEvent,
 } from 'react';
+import { t } from '../i18n';
 import { MODES, ModeIcon, type Mode } from '../modes';
 
 interface SubmitButtonProps {
@@ -40,8 +41,10 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
   const [spentCancel, setSpentCancel] = useState<Area | null>(null);
 
   // Before the browser paints or takes the next click: the place "取消" held goes dead.
+  // Set from an effect, not during render: it depends on where the pointer was (a ref).
   useLayoutEffect(() => {
     if (busy) {
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- see above
       setSpentCancel(null);
     } else if (pointerOnCancel.current && cancelArea.current) {
       setSpentCancel(cancelArea.current);
@@ -59,6 +62,7 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
     if (spentCancel && !holds(spentCancel, event.clientX, event.clientY)) setSpentCancel(null);
   };
 
+  const submitText = busy ? t('submit.busy') : t(MODES[mode].submitText);
   const submit = (event: MouseEvent) => {
     // A keyboard's click (detail 0) is never a misaimed one.
     if (spentCancel && event.detail > 0 && holds(spentCancel, event.clientX, event.clientY)) return;
@@ -78,14 +82,14 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
         block
         className="submit-btn"
         // Named by its text alone, the loading indicator's name left out.
-        aria-label={busy ? '处理中...' : MODES[mode].submitText}
+        aria-label={submitText}
         icon={<ModeIcon mode={mode} />}
         loading={busy}
         // The focus stays in the field being typed in: keys still on their way land there.
         onMouseDown={(event) => event.preventDefault()}
         onClick={submit}
       >
-        {busy ? '处理中...' : MODES[mode].submitText}
+        {submitText}
       </Button>
       {busy && (
         <div
@@ -97,13 +101,13 @@ export function SubmitButton({ mode, busy, onSubmit, onCancel, cancelling }: Sub
           <Button
             size="large"
             className="cancel-btn"
-            aria-label="取消"
+            aria-label={t('submit.cancel')}
             autoInsertSpace={false}
             loading={cancelling}
             disabled={cancelling}
             onClick={cancelling ? undefined : onCancel}
           >
-            取消
+            {t('submit.cancel')}
           </Button>
         </div>
       )}

@@ -19,9 +19,11 @@ import {
   minimizeWindow,
   unmaximizeWindow,
 } from '../host';
+import { t } from '../i18n';
 import { useCloseRequests, useWindowMaximized } from '../windowState';
 
-export const QUIT_QUESTION = '正在处理文件，确定要退出吗？';
+/** The question a close asks while a batch runs. */
+export const QUIT_QUESTION = t('quit.question');
 
 // Window operations that fail are not reported: the window simply stays as it is.
 const ignoreFailure = () => {};
@@ -82,9 +84,9 @@ function useCloseGuard(batchRunning: boolean) {
   const question = (
     <Modal
       open={asking}
-      title={QUIT_QUESTION}
-      okText="退出"
-      cancelText="继续"
+      title={t('quit.question')}
+      okText={t('quit.quit')}
+      cancelText={t('quit.stay')}
       // The library would space out two-character labels: the texts stay as they are.
       okButtonProps={{ danger: true, autoInsertSpace: false }}
       cancelButtonProps={{ autoFocus: true, autoInsertSpace: false }}
@@ -119,27 +121,27 @@ export function TitleBar({ isDark, onThemeChange, batchRunning = false }: TitleB
       <div className="titlebar-left" data-sealdrop-drag-region>
         <AppstoreOutlined className="titlebar-icon" data-sealdrop-drag-region aria-hidden />
         <span className="titlebar-title" data-sealdrop-drag-region>
-          Norvane文件加密工具
+          {t('titleBar.title')}
         </span>
       </div>
-      <div className="titlebar-right" role="group" aria-label="窗口">
+      <div className="titlebar-right" role="group" aria-label={t('titleBar.group')}>
         <WindowButton
-          label={isDark ? '切换到浅色主题' : '切换到深色主题'}
+          label={isDark ? t('titleBar.toLight') : t('titleBar.toDark')}
           onClick={() => onThemeChange(!isDark)}
         >
           {isDark ? <SunOutlined aria-hidden /> : <MoonOutlined aria-hidden />}
         </WindowButton>
-        <WindowButton label="最小化" onClick={() => minimizeWindow().catch(ignoreFailure)}>
+        <WindowButton label={t('titleBar.minimize')} onClick={() => minimizeWindow().catch(ignoreFailure)}>
           <MinusOutlined aria-hidden />
         </WindowButton>
         <WindowButton
-          label={maximized ? '还原' : '最大化'}
+          label={maximized ? t('titleBar.restore') : t('titleBar.maximize')}
           onClick={() => toggleMaximized().catch(ignoreFailure)}
         >
           {maximized ? <BlockOutlined aria-hidden /> : <BorderOutlined aria-hidden />}
         </WindowButton>
         <WindowButton
-          label="关闭"
+          label={t('titleBar.close')}
           className="titlebar-btn close"
           onClick={() => closeWindow().catch(ignoreFailure)}
         >
