@@ -99,9 +99,12 @@ class Jobs : public testing::Test {
     return direction == Direction::encrypt ? Bytes(content.begin(), content.end())
                                            : container_of(content, "pw");
   }
-  // The plaintext an output of `direction` carries.
-  static Bytes plaintext_of(Direction direction, const std::string& output) {
-    return direction == Direction::encrypt ? opened(output, "pw") : read_file(output);
+  // The plaintext an output of `direction` carries; an encrypted one must be in `format`.
+  static Bytes plaintext_of(Direction direction, const std::string& output,
+                            ContainerFormat format = ContainerFormat::compatible) {
+    if (direction == Direction::decrypt) return read_file(output);
+    EXPECT_EQ(format_of(output), format) << output;
+    return opened(output, "pw");
   }
 
   // The per-input events, without "starting", "complete" and the byte counts.
@@ -280,7 +283,7 @@ TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
       ASSERT_EQ(result.success_count, inputs.size());
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(result.results[i].output_path, out(c.outputs[i]));
-        EXPECT_EQ(plaintext_of(c.direction, out(c.outputs[i])), c.inputs[i].second);
+        EXPECT_EQ(plaintext_of(c.direction, out(c.outputs[i]), format), c.inputs[i].second);
       }
       for (const auto& [name, content] : c.earlier) {
         if (std::ranges::find(c.kept, name) != c.kept.end()) {
@@ -318,7 +321,7 @@ TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
       ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(result.results[i].output_path, dir / c.outputs[i]);
-        EXPECT_EQ(plaintext_of(c.direction, dir / c.outputs[i]), bytes_of(c.inputs[i]));
+        EXPECT_EQ(plaintext_of(c.direction, dir / c.outputs[i], format), bytes_of(c.inputs[i]));
       }
     }
   }
@@ -363,7 +366,7 @@ TEST_F(Jobs, OutputsNeverReplaceTheBatchsOwnInputs) {
       ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(result.results[i].output_path, in(c.outputs[i]));
-        EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i])), c.inputs[i].second) << i;
+        EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i]), format), c.inputs[i].second) << i;
         EXPECT_EQ(read_file(inputs[i]), contents[i]) << "input " << i << " was replaced";
       }
       EXPECT_EQ(list_dir(in_dir()).size(), 2 * inputs.size());
@@ -401,6 +404,7 @@ TEST_F(Jobs, ATakenNameSettlesALargeFileUnread) {
       EXPECT_EQ(result.results[0].message, c.message);
       EXPECT_EQ(result.results[0].output_path, out("big.enc"));
       EXPECT_TRUE(result.results[1].success) << result.results[1].message;
+      EXPECT_EQ(format_of(out("small.enc")), format);
       EXPECT_EQ(read_file(out("big.enc")), bytes_of("earlier"));
       EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"big.enc", "small.enc"}));
       Json last_count;
@@ -430,6 +434,7 @@ TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {
     const BatchResult batch = encrypt({in("a.txt"), in("b.txt"), in("c.txt")}, out_dir(), format);
     ::umask(previous);
     ASSERT_TRUE(batch.results[0].success && batch.results[1].success);
+    EXPECT_EQ(format_of(out("a.enc")), format);
     struct stat info {};
     ASSERT_EQ(::stat(out("a.enc").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // new: 0666 less the umask
