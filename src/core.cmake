@@ -25,9 +25,12 @@ add_library(sealdrop_core STATIC
   services/batch_engine.cpp
   services/single_file.cpp
   commands/args.cpp
+  commands/batch_events.cpp
   commands/batch_registry.cpp
   commands/conflict_questions.cpp
   commands/conflict_cmd.cpp
+  commands/bytes_cmd.cpp
+  commands/cancel_cmd.cpp
   commands/encrypt_cmd.cpp
   commands/decrypt_cmd.cpp
   lib/command_router.cpp

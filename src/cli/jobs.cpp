@@ -15,7 +15,7 @@
 #include "services/io_error.hpp"
 #include "services/stream_pump.hpp"
 #include "utils/aes_core.hpp"
-#include "utils/strong_format.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -55,9 +55,9 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  std::uint8_t head[strong::kMagic.size()];
+  std::uint8_t head[kContainerHeadSize];
   const ssize_t head_read = ::pread(fd, head, sizeof head, 0);
-  if (head_read > 0 && starts_as_strong_container(ByteView(head, std::size_t(head_read)))) {
+  if (head_read > 0 && identify_container(ByteView(head, std::size_t(head_read))).strong_magic) {
     return std::unexpected(StepError{Step::cipher, std::string(kStrongNotStreamed)});
   }
   std::uint8_t tail[2 * kBlockSize];
@@ -75,9 +75,9 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
 
 }  // namespace
 
-BatchResult run_files(const RunJob& job, std::string_view password, EventSink* sink,
+BatchResult run_files(const RunJob& job, std::string_view password, BatchObserver* observer,
                       const std::atomic<bool>& stop, ProgressLine* progress) {
-  BatchReporter reporter(job.direction, sink, &stop);
+  BatchReporter reporter(observer, &stop);
   ConflictRule rule;
   std::unique_ptr<TerminalQuestion> question;
   switch (job.on_existing) {
@@ -97,10 +97,10 @@ BatchResult run_files(const RunJob& job, std::string_view password, EventSink* s
                    job.format, 0, rule);
 }
 
-FileResult run_to_standard_output(const RunJob& job, std::string_view password, EventSink* sink,
-                                  const std::atomic<bool>& stop) {
+FileResult run_to_standard_output(const RunJob& job, std::string_view password,
+                                  BatchObserver* observer, const std::atomic<bool>& stop) {
   const std::string& input = job.inputs.front();
-  BatchReporter reporter(job.direction, sink, &stop);
+  BatchReporter reporter(observer, &stop);
   reporter.starting(std::span(job.inputs));
   reporter.processing(1, input);
   const auto finished = [&](FileResult row) {

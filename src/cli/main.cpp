@@ -78,16 +78,16 @@ int run(const RunJob& job) {
   }
 
   std::optional<ProgressLine> progress;
-  if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace(job.direction);
-  EventSink* const sink = progress ? &*progress : nullptr;
+  if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace();
+  BatchObserver* const observer = progress ? &*progress : nullptr;
   BatchResult batch;
   if (job.writes_standard_output()) {
     // Standard output carries the data: only a failure is told, on standard error.
-    batch.add(run_to_standard_output(job, password->view(), sink, interrupts.stop_flag()));
+    batch.add(run_to_standard_output(job, password->view(), observer, interrupts.stop_flag()));
     if (progress) progress->clear();
     if (batch.fail_count > 0) print(stderr, result_lines(batch));
   } else {
-    batch = run_files(job, password->view(), sink, interrupts.stop_flag(),
+    batch = run_files(job, password->view(), observer, interrupts.stop_flag(),
                       progress ? &*progress : nullptr);
     if (progress) progress->clear();
     const std::string report = job.json ? result_json(batch) : result_lines(batch);

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "services/container_format.hpp"
+#include "utils/container_format.hpp"
 #include "services/direction.hpp"
 
 namespace sealdrop::cli {

@@ -7,6 +7,7 @@
 
 #include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
+#include "services/paths.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -79,35 +80,33 @@ std::string fit_width(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, at)) + "…";
 }
 
-ProgressLine::ProgressLine(Direction direction)
-    : ProgressLine(direction, Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {
-}
+ProgressLine::ProgressLine()
+    : ProgressLine(Terminal{write_stderr, stderr_columns, [] { return Clock::now(); }}) {}
 
-ProgressLine::ProgressLine(Direction direction, Terminal terminal)
-    : events_(batch_event_names(direction)),
-      terminal_(std::move(terminal)),
-      bytes_(terminal_.now()) {}
+ProgressLine::ProgressLine(Terminal terminal)
+    : terminal_(std::move(terminal)), bytes_(terminal_.now()) {}
 
-void ProgressLine::emit(std::string_view event, const Json& payload) {
+void ProgressLine::bytes(std::uint64_t done, std::uint64_t total) {
   const auto now = terminal_.now();
   std::lock_guard lock(mutex_);
-  try {
-    if (event == events_.bytes) {
-      const auto total = payload.at("total_bytes").get<std::uint64_t>();
-      bytes_.add(now, payload.at("done_bytes").get<std::uint64_t>(), total);
-      // Standard input has no size to count against: no figures rather than "0 B / 0 B".
-      has_bytes_ = total > 0;
-    } else if (event == events_.progress) {
-      current_ = payload.at("current").get<std::uint64_t>();
-      total_ = payload.at("total").get<std::uint64_t>();
-      // Quoted as the report quotes it: a control character in it would move the cursor.
-      file_name_ = shell_quoted(payload.at("file_name").get<std::string>());
-    } else {
-      return;
-    }
-  } catch (const Json::exception&) {
-    return;  // a payload of another shape draws nothing
-  }
+  bytes_.add(now, done, total);
+  // Standard input has no size to count against: no figures rather than "0 B / 0 B".
+  has_bytes_ = total > 0;
+  redraw(now);
+}
+
+void ProgressLine::processing(std::uint64_t current, std::uint64_t total,
+                              std::string_view input_path) {
+  const auto now = terminal_.now();
+  std::lock_guard lock(mutex_);
+  current_ = current;
+  total_ = total;
+  // Quoted as the report quotes it: a control character in it would move the cursor.
+  file_name_ = shell_quoted(path_file_name(input_path));
+  redraw(now);
+}
+
+void ProgressLine::redraw(Clock::time_point now) {
   if (held_) return;
   if (!drawn_ || now - drawn_at_ >= kRedrawSpacing) draw(now);
 }

@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/invocation.hpp"
 #include "cli/byte_figures.hpp"
-#include "services/batch_reporter.hpp"
-#include "services/direction.hpp"
+#include "services/batch_observer.hpp"
 
 namespace sealdrop::cli {
 
@@ -23,7 +21,7 @@ std::size_t display_width(std::string_view text);
 // The start of `text` that fits `width` columns, ending in "…" when cut.
 std::string fit_width(std::string_view text, std::size_t width);
 
-class ProgressLine final : public EventSink {
+class ProgressLine final : public BatchObserver {
  public:
   using Clock = ByteTrack::Clock;
   static constexpr Clock::duration kRedrawSpacing = std::chrono::milliseconds(100);
@@ -35,11 +33,13 @@ class ProgressLine final : public EventSink {
   };
 
   // Draws on standard error.
-  explicit ProgressLine(Direction direction);
-  ProgressLine(Direction direction, Terminal terminal);
+  ProgressLine();
+  explicit ProgressLine(Terminal terminal);
 
-  // Takes the batch's progress and byte count events.
-  void emit(std::string_view event, const Json& payload) override;
+  // The file under way and the byte count; the other events draw nothing.
+  void processing(std::uint64_t current, std::uint64_t total,
+                  std::string_view input_path) override;
+  void bytes(std::uint64_t done, std::uint64_t total) override;
   // Erases the line, if one is drawn, so that other output starts on a clean line.
   void clear();
   // Erases the line and draws nothing until release(): a question is on the terminal.
@@ -47,11 +47,12 @@ class ProgressLine final : public EventSink {
   void release();
 
  private:
+  // With the mutex held, once the state has taken the event that came `now`.
+  void redraw(Clock::time_point now);
   void draw(Clock::time_point now);
   void erase();  // with the mutex held
   std::string compose(std::size_t columns) const;
 
-  BatchEventNames events_;
   Terminal terminal_;
   std::mutex mutex_;
   ByteTrack bytes_;

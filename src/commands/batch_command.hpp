@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "commands/args.hpp"
+#include "commands/batch_events.hpp"
 #include "commands/batch_registry.hpp"
 #include "commands/conflict_arg.hpp"
 #include "commands/conflict_questions.hpp"
@@ -39,7 +40,8 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
       // Stoppable from before "starting" until the batch returns: a cancel after
       // that finds nothing left to stop.
       BatchRegistry::Ticket ticket(batch_registry(), window);
-      BatchReporter reporter(direction, window, &ticket.stop_flag());
+      WindowBatchEvents events(direction, window);
+      BatchReporter reporter(&events, &ticket.stop_flag());
       std::optional<WindowResolver> resolver;
       if (window != nullptr) resolver.emplace(conflict_questions(), *window);
       const ConflictRule rule{*conflicts, resolver ? &*resolver : nullptr};

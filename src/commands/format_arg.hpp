@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/args.hpp"
-#include "services/container_format.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop {
 

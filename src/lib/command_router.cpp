@@ -4,50 +4,16 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/args.hpp"
-#include "commands/batch_registry.hpp"
+#include "commands/bytes_cmd.hpp"
+#include "commands/cancel_cmd.hpp"
 #include "commands/conflict_cmd.hpp"
 #include "commands/decrypt_cmd.hpp"
 #include "commands/encrypt_cmd.hpp"
-#include "commands/guarded.hpp"
 #include "lib/task_pool.hpp"
-#include "utils/aes_core.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop {
 namespace {
-
-Json byte_array(const Bytes& bytes) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(bytes.size());
-  for (const std::uint8_t byte : bytes) array.push_back(byte);
-  return array;
-}
-
-// aes_encrypt and aes_decrypt: a buffer in the call, a buffer in the answer.
-void byte_array_command(Invocation& invocation, std::string_view command,
-                        std::string_view bytes_key, bool encrypting) {
-  run_guarded(invocation, [&] {
-    Args args(invocation.args, command);
-    auto input = args.bytes(bytes_key);
-    if (!input) return invocation.responder.reject(input.error());
-    auto password = args.password("key");
-    if (!password) return invocation.responder.reject(password.error());
-
-    const Key key = normalize_key(password->view());
-    auto output = encrypting ? encrypt_data(*input, key) : decrypt_data(*input, key);
-    if (!output) return invocation.responder.reject(output.error());
-    invocation.responder.resolve(byte_array(*output));
-  });
-}
-
-// cancel_batches: stops the batches of the calling window, answers how many.
-// It takes no arguments, so any payload will do.
-void cancel_batches(Invocation& invocation) {
-  run_guarded(invocation, [&] {
-    invocation.responder.resolve(batch_registry().cancel(invocation.window.get()));
-  });
-}
 
 // Runs `command` on `call` and then answers with what it answered, once the stack below has
 // been scrubbed: the frames the command has left may still hold the password.
@@ -89,16 +55,13 @@ bool CommandRouter::handle(Invocation& invocation) {
     start_file_command(invocation, commands::decrypt_file);
   } else if (name == "aes_encrypt") {
     Invocation call = std::move(invocation);
-    answer_after_scrubbing(
-        call, [](Invocation& held) { byte_array_command(held, "aes_encrypt", "data", true); });
+    answer_after_scrubbing(call, commands::aes_encrypt);
   } else if (name == "aes_decrypt") {
     Invocation call = std::move(invocation);
-    answer_after_scrubbing(call, [](Invocation& held) {
-      byte_array_command(held, "aes_decrypt", "encryptedData", false);
-    });
+    answer_after_scrubbing(call, commands::aes_decrypt);
   } else if (name == "cancel_batches") {
     Invocation call = std::move(invocation);
-    cancel_batches(call);
+    commands::cancel_batches(call);
   } else if (name == "resolve_conflict") {
     Invocation call = std::move(invocation);
     commands::resolve_conflict(call);

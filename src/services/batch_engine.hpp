@@ -9,7 +9,7 @@
 
 #include "services/batch_reporter.hpp"
 #include "services/conflicts.hpp"
-#include "services/container_format.hpp"
+#include "utils/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/records.hpp"
 

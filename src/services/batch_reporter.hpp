@@ -1,7 +1,6 @@
-// What a running batch tells its window, and what it listens to: the
-// "starting" / "processing" / "complete" events, the byte counts between them,
-// the stages of a file whose key is derived, and the request to stop. It knows the events' names
-// for each direction, so no one else spells them.
+// What a running batch tells its observer, and what it listens to: "starting",
+// one "processing" per input and "complete", the byte counts between them,
+// the stages of a file whose key is derived, and the request to stop.
 #pragma once
 
 #include <atomic>
@@ -11,28 +10,20 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/invocation.hpp"
+#include "services/batch_observer.hpp"
 #include "services/batch_watch.hpp"
 #include "services/byte_progress.hpp"
-#include "services/direction.hpp"
 #include "services/key_stage.hpp"
 
 namespace sealdrop {
 
-struct BatchEventNames {
-  std::string_view progress;  // "encrypt-progress": starting, processing, complete
-  std::string_view bytes;     // "encrypt-bytes": {done_bytes, total_bytes}
-  std::string_view stage;     // "encrypt-stage": {current, total, stage: "key" / "data"}
-};
-
-BatchEventNames batch_event_names(Direction direction);
-
 class BatchReporter {
  public:
-  // `window` may be null (nothing is sent); so may `stop` (the batch runs to its end).
-  // `stop` is read between chunks and must outlive the reporter.
-  BatchReporter(Direction direction, EventSink* window, const std::atomic<bool>* stop = nullptr,
-                Ticker& ticker = steady_ticker());
+  // `observer` may be null (no one is told); so may `stop` (the batch runs to its end).
+  // `stop` is read between chunks and must outlive the reporter. An observer that
+  // throws loses that event; the batch goes on.
+  explicit BatchReporter(BatchObserver* observer, const std::atomic<bool>* stop = nullptr,
+                         Ticker& ticker = steady_ticker());
   BatchReporter(const BatchReporter&) = delete;
   BatchReporter& operator=(const BatchReporter&) = delete;
 
@@ -53,8 +44,7 @@ class BatchReporter {
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
  private:
-  BatchEventNames names_;
-  EventSink* window_;
+  BatchObserver* observer_;
   const std::atomic<bool>* stop_;
   Ticker& ticker_;
   std::uint64_t total_ = 0;

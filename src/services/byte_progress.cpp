@@ -84,9 +84,9 @@ void ByteProgress::send(Due due) {
   if (!due.turn.owns_lock()) return;
   started_ = true;
   sent_ = due.done;
-  if (window_ == nullptr) return;
+  if (observer_ == nullptr) return;
   try {
-    window_->emit(event_, Json{{"done_bytes", due.done}, {"total_bytes", total_}});
+    observer_->bytes(due.done, total_);
   } catch (...) {
     // A lost count must not change the outcome of the batch.
   }

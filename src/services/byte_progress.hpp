@@ -1,5 +1,4 @@
-// The byte count of a running batch: events (BatchReporter names them) with
-// {"done_bytes", "total_bytes"}, at most one per 100 ms.
+// The byte count of a running batch, told to its observer at most once per 100 ms.
 #pragma once
 
 #include <chrono>
@@ -9,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/invocation.hpp"
+#include "services/batch_observer.hpp"
 
 namespace sealdrop {
 
@@ -29,7 +28,7 @@ class Ticker {
 
 Ticker& steady_ticker();
 
-// Emits from the thread that counts. start() right after "starting", add() per
+// Tells from the thread that counts. start() right after "starting", add() per
 // chunk read, finish() just before "complete": the first event carries 0, the
 // last the final count, and no two are closer than kSpacing. finish() waits
 // out the rest of the spacing when the final count is not sent yet.
@@ -41,9 +40,9 @@ class ByteProgress {
  public:
   static constexpr Ticker::Clock::duration kSpacing = std::chrono::milliseconds(100);
 
-  ByteProgress(EventSink* window, std::string_view event, std::uint64_t total,
-               Ticker& ticker = steady_ticker())
-      : window_(window), event_(event), total_(total), ticker_(ticker) {}
+  // `observer` may be null: the bytes are counted all the same.
+  ByteProgress(BatchObserver* observer, std::uint64_t total, Ticker& ticker = steady_ticker())
+      : observer_(observer), total_(total), ticker_(ticker) {}
   ByteProgress(const ByteProgress&) = delete;
   ByteProgress& operator=(const ByteProgress&) = delete;
 
@@ -70,8 +69,7 @@ class ByteProgress {
   // With counting_ held: the count as it is now, with the turn to send it.
   Due due_now(Ticker::Clock::time_point now);
 
-  EventSink* window_;
-  std::string_view event_;
+  BatchObserver* observer_;
   std::uint64_t total_;
   Ticker& ticker_;
 

@@ -14,7 +14,7 @@
 
 #include "services/batch_watch.hpp"
 #include "services/byte_stream.hpp"
-#include "services/container_format.hpp"
+#include "utils/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/file_io.hpp"
 #include "services/step_error.hpp"

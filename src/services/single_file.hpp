@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/container_format.hpp"
+#include "utils/container_format.hpp"
 #include "services/records.hpp"
 
 namespace sealdrop {

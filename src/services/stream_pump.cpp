@@ -12,7 +12,7 @@
 
 #include "services/chunk_ring.hpp"
 #include "services/io_error.hpp"
-#include "utils/strong_format.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop {
 namespace {
@@ -137,11 +137,6 @@ class WriterThread {
 
 }  // namespace
 
-bool starts_as_strong_container(ByteView head) {
-  return head.size() >= strong::kMagic.size() &&
-         std::equal(strong::kMagic.begin(), strong::kMagic.end(), head.begin());
-}
-
 std::expected<void, StepError> pump(ByteSource& source, Transform& transform, ByteSink& sink,
                                     StreamBuffers& buffers, const BatchWatch& watch,
                                     const OutputTap& tap) {
@@ -217,9 +212,11 @@ std::expected<void, StepError> run_stream(Direction direction, int in_fd, int ou
   DescriptorSink sink(out_fd);
   StreamBuffers buffers;
   if (direction == Direction::encrypt) return pump(source, *transform, sink, buffers, watch);
-  auto head = read_head(source, strong::kMagic.size(), watch);
+  auto head = read_head(source, kContainerHeadSize, watch);
   if (!head) return std::unexpected(std::move(head.error()));
-  if (starts_as_strong_container(*head)) return fail(Step::cipher, std::string(kStrongNotStreamed));
+  if (identify_container(*head).strong_magic) {
+    return fail(Step::cipher, std::string(kStrongNotStreamed));
+  }
   ReplayedSource replayed(source, *head);
   return pump(replayed, *transform, sink, buffers, watch);
 }

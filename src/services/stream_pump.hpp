@@ -31,12 +31,9 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
 // live in its header, and its chunks are read back to front only from a file.
 inline constexpr std::string_view kStrongNotStreamed = "强加密的文件只能解密到文件夹";
 
-// Whether `head`, the first bytes of a file, starts as a strong container.
-bool starts_as_strong_container(ByteView head);
-
 // One stream between two open descriptors the caller owns, through the ".enc"
-// container's cipher. Decrypting a stream that starts as a strong container is
-// refused before any output, with kStrongNotStreamed. Decrypting writes the plaintext as it is
+// container's cipher. Decrypting a stream that starts with the strong container's
+// magic is refused before any output, with kStrongNotStreamed. Decrypting writes the plaintext as it is
 // decrypted: a wrong password or a damaged container shows only at the end, as the error, after the
 // bytes before its last block have been written.
 std::expected<void, StepError> run_stream(Direction direction, int in_fd, int out_fd,

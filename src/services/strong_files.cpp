@@ -6,6 +6,7 @@
 #include "services/batch_watch.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
+#include "utils/container_format.hpp"
 #include "utils/stored_name.hpp"
 
 namespace sealdrop {
@@ -77,6 +78,8 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
   const auto read = source.read_at(0, head);
   if (!read) return std::unexpected(StepError{Step::read, io_error_text(read.error())});
   head.resize(*read);
+  const ContainerStart start = identify_container(head);
+  if (start.format == ContainerFormat::compatible && !start.strong_magic) return ContainerKind{};
 
   // The checks that need no key come first, so that a header refused by them
   // is never announced as a derivation.

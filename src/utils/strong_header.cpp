@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "utils/container_format.hpp"
 #include "utils/stored_name.hpp"
 #include "utils/strong_gcm.hpp"
 
@@ -25,6 +26,7 @@ constexpr std::size_t kOffSeed = 37;
 constexpr std::size_t kOffPlaintextSize = 69;
 constexpr std::size_t kOffNameSize = 77;
 constexpr std::size_t kOffPadSize = 79;
+static_assert(kOffVersion == kMagic.size());
 static_assert(kOffPadSize + 1 == kFixedHeaderSize);
 
 // The name is the only thing sealed under the name key: one fixed nonce.
@@ -72,20 +74,6 @@ std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
 
 std::unexpected<ReadError> rejected(std::string_view message) {
   return std::unexpected(ReadError{Verdict::kRejected, std::string(message)});
-}
-
-// The magic, then the version; a file shorter than the two only has to begin
-// as they do (no compatible container is that short).
-bool starts_with_signature(ByteView head) {
-  const std::size_t seen = std::min(head.size(), kMagic.size() + 1);
-  if (seen == 0) return false;
-  const std::size_t magic_seen = std::min(seen, kMagic.size());
-  if (!std::equal(kMagic.begin(), kMagic.begin() + magic_seen, head.begin())) return false;
-  return seen <= kMagic.size() || head[kOffVersion] == kVersion;
-}
-
-bool starts_with_magic(ByteView head) {
-  return head.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), head.begin());
 }
 
 }  // namespace
@@ -137,10 +125,9 @@ Bytes seal_header(const HeaderFields& fields, const FileKeys& keys) {
 }
 
 std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const KdfParams& ceiling) {
-  // A compatible container is at least 32 bytes and may start with the magic
-  // by chance, but not also with the version: that chance is given up.
-  if (!starts_with_signature(head)) {
-    if (starts_with_magic(head))
+  const ContainerStart start = identify_container(head);
+  if (start.format != ContainerFormat::strong) {
+    if (start.strong_magic)
       return std::unexpected(ReadError{Verdict::kUnauthenticated, std::string(kErrHeader)});
     return std::unexpected(ReadError{Verdict::kNotThisFormat, {}});
   }

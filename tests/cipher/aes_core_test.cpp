@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include "bytes_util.hpp"
+#include "support/bytes_util.hpp"
 
 namespace sealdrop {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bytes_util.hpp"
+#include "support/bytes_util.hpp"
 
 namespace sealdrop {
 namespace {

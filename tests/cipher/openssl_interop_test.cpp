@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bytes_util.hpp"
+#include "support/bytes_util.hpp"
 #include "support/files.hpp"
 #include "utils/aes_core.hpp"
 

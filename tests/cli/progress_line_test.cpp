@@ -133,21 +133,14 @@ struct FakeTerminal {
   }
 };
 
-Json progress(std::uint64_t current, std::uint64_t total, std::string name) {
-  return {{"current", current}, {"total", total}, {"file_name", name}, {"status", "processing"}};
-}
-Json bytes(std::uint64_t done, std::uint64_t total) {
-  return {{"done_bytes", done}, {"total_bytes", total}};
-}
-
 TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
   FakeTerminal terminal;
-  ProgressLine line(Direction::encrypt, terminal.hooks());
+  ProgressLine line(terminal.hooks());
   // 200 small files in one second: an event every 5 ms.
   for (int i = 1; i <= 200; ++i) {
     terminal.now += milliseconds(5);
-    line.emit("encrypt-progress", progress(i, 200, "f" + std::to_string(i)));
-    line.emit("encrypt-bytes", bytes(static_cast<std::uint64_t>(i) * 4096, 200 * 4096));
+    line.processing(static_cast<std::uint64_t>(i), 200, "in/f" + std::to_string(i));
+    line.bytes(static_cast<std::uint64_t>(i) * 4096, 200 * 4096);
   }
   EXPECT_GE(terminal.writes.size(), 9u);
   EXPECT_LE(terminal.writes.size(), 11u);
@@ -159,14 +152,12 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
 
 TEST(ProgressLine, ShowsFileCountNameAndFigures) {
   FakeTerminal terminal;
-  ProgressLine line(Direction::decrypt, terminal.hooks());
-  line.emit("decrypt-progress", progress(2, 5, "cat.enc"));
+  ProgressLine line(terminal.hooks());
+  line.processing(2, 5, "/home/someone/backups/cat.enc");  // the file's name, not its path
   terminal.now += milliseconds(1500);
-  line.emit("decrypt-bytes",
-            bytes(static_cast<std::uint64_t>(150 * MB), static_cast<std::uint64_t>(1 * GB)));
+  line.bytes(static_cast<std::uint64_t>(150 * MB), static_cast<std::uint64_t>(1 * GB));
   terminal.now += milliseconds(1000);
-  line.emit("decrypt-bytes",
-            bytes(static_cast<std::uint64_t>(250 * MB), static_cast<std::uint64_t>(1 * GB)));
+  line.bytes(static_cast<std::uint64_t>(250 * MB), static_cast<std::uint64_t>(1 * GB));
   ASSERT_FALSE(terminal.writes.empty());
   EXPECT_EQ(terminal.writes.back(),
             "\r[2/5] cat.enc  250.0 MB / 1.0 GB · 100.0 MB/s · 剩余 8 秒\x1b[K");
@@ -177,10 +168,10 @@ TEST(ProgressLine, ShowsFileCountNameAndFigures) {
 TEST(ProgressLine, FitsANarrowTerminalAndHidesControlCharacters) {
   FakeTerminal terminal;
   terminal.columns = 40;
-  ProgressLine line(Direction::encrypt, terminal.hooks());
-  line.emit("encrypt-progress", progress(1, 1, "a very long name\nwith a line break 照片.jpg"));
+  ProgressLine line(terminal.hooks());
+  line.processing(1, 1, "in/a very long name\nwith a line break 照片.jpg");
   terminal.now += milliseconds(100);
-  line.emit("encrypt-bytes", bytes(0, static_cast<std::uint64_t>(GB)));
+  line.bytes(0, static_cast<std::uint64_t>(GB));
   ASSERT_FALSE(terminal.writes.empty());
   std::string drawn = terminal.writes.back();
   ASSERT_TRUE(drawn.starts_with("\r") && drawn.ends_with("\x1b[K"));
@@ -192,13 +183,15 @@ TEST(ProgressLine, FitsANarrowTerminalAndHidesControlCharacters) {
 
 TEST(ProgressLine, StandardInputHasNoFiguresAndOtherEventsDrawNothing) {
   FakeTerminal terminal;
-  ProgressLine line(Direction::encrypt, terminal.hooks());
-  line.emit("decrypt-progress", progress(1, 1, "other.enc"));
-  line.emit("aes-progress", progress(1, 1, "other.enc"));
+  ProgressLine line(terminal.hooks());
+  line.starting(1);
+  line.key_stage(1, 1, KeyStage::deriving);
+  line.key_stage(1, 1, KeyStage::derived);
+  line.complete(1);
   EXPECT_TRUE(terminal.writes.empty());
-  line.emit("encrypt-progress", progress(1, 1, "-"));
+  line.processing(1, 1, "-");
   terminal.now += milliseconds(500);
-  line.emit("encrypt-bytes", bytes(5 << 20, 0));  // a pipe: no size to count against
+  line.bytes(5 << 20, 0);  // a pipe: no size to count against
   ASSERT_EQ(terminal.writes.size(), 2u);
   EXPECT_EQ(terminal.writes.back(), "\r[1/1] -\x1b[K");
 }

@@ -85,7 +85,7 @@ class Round {
     make_inputs(format_ == ContainerFormat::strong ? 1 : 1 + pick(6));
     const std::map<std::string, Earlier> before = snapshot();
 
-    BatchReporter reporter(direction_, nullptr);
+    BatchReporter reporter(nullptr);
     std::vector<std::string> paths;
     for (const Input& input : inputs_) paths.push_back(input.path);
     const BatchResult batch = run_batch(direction_, paths, output_dir_, kPassword, reporter,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/batch_events.hpp"
 #include "services/byte_progress.hpp"
 #include "test_support.hpp"
 
@@ -91,7 +92,8 @@ TEST(ByteProgress, SpacingFirstAndLastEvents) {
     SCOPED_TRACE(c.name);
     FakeTicker ticker;
     TimedWindow window(ticker);
-    ByteProgress progress(&window, "decrypt-bytes", c.total, ticker);
+    WindowBatchEvents events(Direction::decrypt, &window);
+    ByteProgress progress(&events, c.total, ticker);
     progress.start();
     std::uint64_t read = 0;
     for (const Step& step : c.steps) {
@@ -118,7 +120,7 @@ TEST(ByteProgress, SpacingFirstAndLastEvents) {
 
 TEST(ByteProgress, NoWindowSendsNothingAndCountsAnyway) {
   FakeTicker ticker;
-  ByteProgress progress(nullptr, "encrypt-bytes", 10, ticker);
+  ByteProgress progress(nullptr, 10, ticker);
   progress.start();
   progress.add(4);
   progress.finish();

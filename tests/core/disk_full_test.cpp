@@ -53,7 +53,7 @@ TEST_F(DiskFull, BatchFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     const std::vector<std::string> inputs{c.input};
-    BatchReporter silent(c.direction, nullptr);
+    BatchReporter silent(nullptr);
     const BatchResult batch = run_batch(c.direction, inputs, disk_, "pw", silent);
     ASSERT_EQ(batch.fail_count, 1u);
     EXPECT_EQ(batch.results[0].message, "写入文件失败: No space left on device (os error 28)");

@@ -1,20 +1,53 @@
-// The encryption and decryption jobs on real files in temporary folders.
+// The encryption and decryption jobs on real files in temporary folders. What
+// holds for every container format is one table run in each; what only one
+// format does is in its own test (strong_jobs_test.cpp for the strong one).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
+#include "commands/batch_events.hpp"
 #include "services/batch_engine.hpp"
 #include "services/single_file.hpp"
 #include "test_support.hpp"
+#include "utils/container_format.hpp"
 #include "utils/file_type.hpp"
+#include "utils/strong_container.hpp"
+#include "utils/strong_header.hpp"
 
 namespace sealdrop {
 namespace {
 
 using namespace test;
+
+constexpr ContainerFormat kFormats[] = {ContainerFormat::compatible, ContainerFormat::strong};
+
+std::string format_name(ContainerFormat format) {
+  return format == ContainerFormat::strong ? "strong" : "compatible";
+}
+
+// Every format when encrypting; decryption takes none (the inputs here are
+// compatible containers).
+std::span<const ContainerFormat> formats_of(Direction direction) {
+  if (direction == Direction::encrypt) return kFormats;
+  return std::span(kFormats).first(1);
+}
+
+// The size of the container of a plaintext of `size` bytes, first kept as `name`.
+std::uint64_t container_size(ContainerFormat format, std::size_t size, std::string_view name) {
+  if (format == ContainerFormat::strong) return strong::container_size(name.size(), size);
+  return 32 + 16 * (size / 16);
+}
+
+// A strong container as a test makes it: cheap key-derivation parameters (they
+// travel in its header), where the jobs' own encryption always takes the default.
+Bytes cheap_strong_container(ByteView plaintext, std::string_view password) {
+  return strong::encrypt_strong(plaintext, password, "photo.jpg", strong::KdfParams{32, 1, 1})
+      .value();
+}
 
 class Jobs : public testing::Test {
  protected:
@@ -27,18 +60,35 @@ class Jobs : public testing::Test {
   std::string in_dir() const { return dir_ / "in"; }
   std::string out_dir() const { return dir_ / "out"; }
 
-  // Plaintext of a container, as the cipher reads it whole.
+  // Plaintext of a container of either format, as its cipher reads it whole.
   static Bytes opened(const std::string& path, std::string_view password) {
-    return decrypt_data(read_file(path), normalize_key(password)).value();
+    const Bytes container = read_file(path);
+    if (identify_container(container).format == ContainerFormat::strong) {
+      return strong::decrypt_strong(container, password).value().plaintext;
+    }
+    return decrypt_data(container, normalize_key(password)).value();
+  }
+  static ContainerFormat format_of(const std::string& path) {
+    return identify_container(read_file(path)).format;
   }
 
   BatchResult batch(Direction direction, std::vector<std::string> inputs,
-                    const std::string& folder, std::string_view password = "pw") {
-    BatchReporter reporter(direction, &window_);
-    return run_batch(direction, inputs, folder, password, reporter);
+                    const std::string& folder, std::string_view password = "pw",
+                    ContainerFormat format = ContainerFormat::compatible) {
+    WindowBatchEvents events(direction, &window_);
+    BatchReporter reporter(&events);
+    return run_batch(direction, inputs, folder, password, reporter, format);
   }
-  BatchResult encrypt(std::vector<std::string> inputs, const std::string& folder) {
-    return batch(Direction::encrypt, std::move(inputs), folder);
+  BatchResult encrypt(std::vector<std::string> inputs, const std::string& folder,
+                      ContainerFormat format = ContainerFormat::compatible) {
+    return batch(Direction::encrypt, std::move(inputs), folder, "pw", format);
+  }
+  // Both folders empty again, for the next format or case.
+  void empty_folders() {
+    for (const std::string& folder : {in_dir(), out_dir()}) {
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+    }
   }
   BatchResult decrypt(std::vector<std::string> inputs, const std::string& folder,
                       std::string_view password = "pw") {
@@ -49,9 +99,12 @@ class Jobs : public testing::Test {
     return direction == Direction::encrypt ? Bytes(content.begin(), content.end())
                                            : container_of(content, "pw");
   }
-  // The plaintext an output of `direction` carries.
-  static Bytes plaintext_of(Direction direction, const std::string& output) {
-    return direction == Direction::encrypt ? opened(output, "pw") : read_file(output);
+  // The plaintext an output of `direction` carries; an encrypted one must be in `format`.
+  static Bytes plaintext_of(Direction direction, const std::string& output,
+                            ContainerFormat format = ContainerFormat::compatible) {
+    if (direction == Direction::decrypt) return read_file(output);
+    EXPECT_EQ(format_of(output), format) << output;
+    return opened(output, "pw");
   }
 
   // The per-input events, without "starting", "complete" and the byte counts.
@@ -68,27 +121,36 @@ class Jobs : public testing::Test {
 };
 
 TEST_F(Jobs, EncryptBatchWritesContainersAcrossChunkBoundaries) {
-  // Sizes around the block and around the 1 MiB reading chunk.
-  const std::size_t sizes[] = {0, 15, 16, 17, (1u << 20) - 1, (1u << 20), (3u << 20) + 5};
+  // Sizes around the block, the strong container's 64 KiB chunk and the 1 MiB reading chunk.
+  const std::size_t sizes[] = {0,           15,          16,          17,         (64u << 10) - 1,
+                               (64u << 10), (1u << 20) - 1, (1u << 20), (3u << 20) + 5};
   std::vector<std::string> inputs;
   for (std::size_t size : sizes) {
     inputs.push_back(in("f" + std::to_string(size) + ".bin"));
     write_file(inputs.back(), jpeg_content(size));
   }
-  const BatchResult batch = encrypt(inputs, out_dir());
-  ASSERT_EQ(batch.success_count, std::size(sizes));
-  for (std::size_t i = 0; i < std::size(sizes); ++i) {
-    const FileResult& result = batch.results[i];
-    EXPECT_EQ(result.output_path, out("f" + std::to_string(sizes[i]) + ".enc"));
-    EXPECT_EQ(result.message, "加密成功");
-    EXPECT_EQ(fs::file_size(result.output_path), 32 + 16 * (sizes[i] / 16));
-    EXPECT_EQ(opened(result.output_path, "pw"), jpeg_content(sizes[i])) << sizes[i];
+  for (const ContainerFormat format : kFormats) {
+    SCOPED_TRACE(format_name(format));
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    window_.clear();
+    const BatchResult batch = encrypt(inputs, out_dir(), format);
+    ASSERT_EQ(batch.success_count, std::size(sizes));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const FileResult& result = batch.results[i];
+      const std::string name = "f" + std::to_string(sizes[i]) + ".bin";
+      EXPECT_EQ(result.output_path, out("f" + std::to_string(sizes[i]) + ".enc"));
+      EXPECT_EQ(result.message, "加密成功");
+      EXPECT_EQ(format_of(result.output_path), format);
+      EXPECT_EQ(fs::file_size(result.output_path), container_size(format, sizes[i], name));
+      EXPECT_EQ(opened(result.output_path, "pw"), jpeg_content(sizes[i])) << sizes[i];
+    }
+    const auto events = processing_events();
+    ASSERT_EQ(events.size(), std::size(sizes));
+    EXPECT_EQ(events[1].payload.dump(),
+              R"({"current":2,"total":9,"file_name":"f15.bin","status":"processing"})");
+    EXPECT_EQ(list_dir(out_dir()).size(), std::size(sizes));  // no temporary file left
   }
-  const auto events = processing_events();
-  ASSERT_EQ(events.size(), std::size(sizes));
-  EXPECT_EQ(events[1].payload.dump(),
-            R"({"current":2,"total":7,"file_name":"f15.bin","status":"processing"})");
-  EXPECT_EQ(list_dir(out_dir()).size(), std::size(sizes));  // no temporary file left
 }
 
 // A failing file is recorded and the batch goes on; an encrypted row keeps
@@ -133,13 +195,15 @@ TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
     if (c.content) write_file(c.input, *c.content);
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    const BatchResult result = batch(c.direction, {c.input}, c.folder, "wrong");
-    ASSERT_EQ(result.fail_count, 1u);
-    EXPECT_EQ(result.results[0].input_path, c.input);
-    EXPECT_EQ(result.results[0].output_path, c.output);
-    EXPECT_EQ(result.results[0].message, c.message);
-    EXPECT_EQ(processing_events().back().payload["file_name"], c.file_name);
+    for (const ContainerFormat format : formats_of(c.direction)) {
+      SCOPED_TRACE(c.input + " " + format_name(format));
+      const BatchResult result = batch(c.direction, {c.input}, c.folder, "wrong", format);
+      ASSERT_EQ(result.fail_count, 1u);
+      EXPECT_EQ(result.results[0].input_path, c.input);
+      EXPECT_EQ(result.results[0].output_path, c.output);
+      EXPECT_EQ(result.results[0].message, c.message);
+      EXPECT_EQ(processing_events().back().payload["file_name"], c.file_name);
+    }
   }
   EXPECT_TRUE(list_dir(out_dir()).empty());
 }
@@ -204,26 +268,27 @@ TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
        {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.outputs[0]);
-    fs::remove_all(out_dir());
-    fs::create_directory(out_dir());
-    std::vector<std::string> inputs;
-    for (const auto& [name, plaintext] : c.inputs) {
-      inputs.push_back(in(name));
-      fs::create_directories(fs::path(inputs.back()).parent_path());
-      write_file(inputs.back(), input_for(c.direction, plaintext));
-    }
-    for (const auto& [name, content] : c.earlier) write_file(out(name), content);
+    for (const ContainerFormat format : formats_of(c.direction)) {
+      SCOPED_TRACE(c.outputs[0] + " " + format_name(format));
+      empty_folders();
+      std::vector<std::string> inputs;
+      for (const auto& [name, plaintext] : c.inputs) {
+        inputs.push_back(in(name));
+        fs::create_directories(fs::path(inputs.back()).parent_path());
+        write_file(inputs.back(), input_for(c.direction, plaintext));
+      }
+      for (const auto& [name, content] : c.earlier) write_file(out(name), content);
 
-    const BatchResult result = batch(c.direction, inputs, out_dir());
-    ASSERT_EQ(result.success_count, inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_EQ(result.results[i].output_path, out(c.outputs[i]));
-      EXPECT_EQ(plaintext_of(c.direction, out(c.outputs[i])), c.inputs[i].second);
-    }
-    for (const auto& [name, content] : c.earlier) {
-      if (std::ranges::find(c.kept, name) != c.kept.end()) {
-        EXPECT_EQ(read_file(out(name)), content) << name;
+      const BatchResult result = batch(c.direction, inputs, out_dir(), "pw", format);
+      ASSERT_EQ(result.success_count, inputs.size());
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(result.results[i].output_path, out(c.outputs[i]));
+        EXPECT_EQ(plaintext_of(c.direction, out(c.outputs[i]), format), c.inputs[i].second);
+      }
+      for (const auto& [name, content] : c.earlier) {
+        if (std::ranges::find(c.kept, name) != c.kept.end()) {
+          EXPECT_EQ(read_file(out(name)), content) << name;
+        }
       }
     }
   }
@@ -242,20 +307,22 @@ TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
       {Direction::decrypt, {"a/x.enc", "b/x.enc", "b/x.dat"}, {"a/x.txt", "b/x.txt", "b/x (1).txt"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.outputs[0]);
-    TempDir dir;
-    fs::create_directory(dir / "a");
-    fs::create_directory(dir / "b");
-    std::vector<std::string> inputs;
-    for (const std::string& name : c.inputs) {
-      inputs.push_back(dir / name);
-      write_file(inputs.back(), input_for(c.direction, bytes_of(name)));
-    }
-    const BatchResult result = batch(c.direction, inputs, "");
-    ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_EQ(result.results[i].output_path, dir / c.outputs[i]);
-      EXPECT_EQ(plaintext_of(c.direction, dir / c.outputs[i]), bytes_of(c.inputs[i]));
+    for (const ContainerFormat format : formats_of(c.direction)) {
+      SCOPED_TRACE(c.outputs[0] + " " + format_name(format));
+      TempDir dir;
+      fs::create_directory(dir / "a");
+      fs::create_directory(dir / "b");
+      std::vector<std::string> inputs;
+      for (const std::string& name : c.inputs) {
+        inputs.push_back(dir / name);
+        write_file(inputs.back(), input_for(c.direction, bytes_of(name)));
+      }
+      const BatchResult result = batch(c.direction, inputs, "", "pw", format);
+      ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(result.results[i].output_path, dir / c.outputs[i]);
+        EXPECT_EQ(plaintext_of(c.direction, dir / c.outputs[i], format), bytes_of(c.inputs[i]));
+      }
     }
   }
 }
@@ -285,24 +352,25 @@ TEST_F(Jobs, OutputsNeverReplaceTheBatchsOwnInputs) {
       {Direction::decrypt, {{"note.txt", bytes_of("its own name\n")}}, {"note (1).txt"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.outputs[0]);
-    fs::remove_all(in_dir());
-    fs::create_directory(in_dir());
-    std::vector<std::string> inputs;
-    std::vector<Bytes> contents;
-    for (const auto& [name, plaintext] : c.inputs) {
-      inputs.push_back(in(name));
-      contents.push_back(input_for(c.direction, plaintext));
-      write_file(inputs.back(), contents.back());
+    for (const ContainerFormat format : formats_of(c.direction)) {
+      SCOPED_TRACE(c.outputs[0] + " " + format_name(format));
+      empty_folders();
+      std::vector<std::string> inputs;
+      std::vector<Bytes> contents;
+      for (const auto& [name, plaintext] : c.inputs) {
+        inputs.push_back(in(name));
+        contents.push_back(input_for(c.direction, plaintext));
+        write_file(inputs.back(), contents.back());
+      }
+      const BatchResult result = batch(c.direction, inputs, in_dir(), "pw", format);
+      ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(result.results[i].output_path, in(c.outputs[i]));
+        EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i]), format), c.inputs[i].second) << i;
+        EXPECT_EQ(read_file(inputs[i]), contents[i]) << "input " << i << " was replaced";
+      }
+      EXPECT_EQ(list_dir(in_dir()).size(), 2 * inputs.size());
     }
-    const BatchResult result = batch(c.direction, inputs, in_dir());
-    ASSERT_EQ(result.success_count, inputs.size()) << result.results[0].message;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_EQ(result.results[i].output_path, in(c.outputs[i]));
-      EXPECT_EQ(plaintext_of(c.direction, in(c.outputs[i])), c.inputs[i].second) << i;
-      EXPECT_EQ(read_file(inputs[i]), contents[i]) << "input " << i << " was replaced";
-    }
-    EXPECT_EQ(list_dir(in_dir()).size(), 2 * inputs.size());
   }
 }
 
@@ -320,84 +388,112 @@ TEST_F(Jobs, ATakenNameSettlesALargeFileUnread) {
   };
   const Case cases[] = {{ConflictPolicy::skip, "已跳过: 文件已存在", true},
                         {ConflictPolicy::refuse, "写入文件失败: 文件已存在", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    fs::remove_all(out_dir());
-    fs::create_directory(out_dir());
-    write_file(out("big.enc"), bytes_of("earlier"));
-    RecordingWindow window;
-    BatchReporter reporter(Direction::encrypt, &window);
-    const BatchResult result = run_batch(Direction::encrypt, inputs, out_dir(), "pw", reporter,
-                                         ContainerFormat::compatible, 0, {c.policy});
-    EXPECT_FALSE(result.results[0].success);
-    EXPECT_EQ(result.results[0].skipped, c.skipped);
-    EXPECT_EQ(result.results[0].message, c.message);
-    EXPECT_EQ(result.results[0].output_path, out("big.enc"));
-    EXPECT_TRUE(result.results[1].success) << result.results[1].message;
-    EXPECT_EQ(read_file(out("big.enc")), bytes_of("earlier"));
-    EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"big.enc", "small.enc"}));
-    Json last_count;
-    for (const Event& event : window.events()) {
-      if (event.name == "encrypt-bytes") last_count = event.payload;
+  for (const ContainerFormat format : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message + " " + format_name(format));
+      fs::remove_all(out_dir());
+      fs::create_directory(out_dir());
+      write_file(out("big.enc"), bytes_of("earlier"));
+      RecordingWindow window;
+      WindowBatchEvents events(Direction::encrypt, &window);
+      BatchReporter reporter(&events);
+      const BatchResult result =
+          run_batch(Direction::encrypt, inputs, out_dir(), "pw", reporter, format, 0, {c.policy});
+      EXPECT_FALSE(result.results[0].success);
+      EXPECT_EQ(result.results[0].skipped, c.skipped);
+      EXPECT_EQ(result.results[0].message, c.message);
+      EXPECT_EQ(result.results[0].output_path, out("big.enc"));
+      EXPECT_TRUE(result.results[1].success) << result.results[1].message;
+      EXPECT_EQ(format_of(out("small.enc")), format);
+      EXPECT_EQ(read_file(out("big.enc")), bytes_of("earlier"));
+      EXPECT_EQ(list_dir(out_dir()), (std::vector<std::string>{"big.enc", "small.enc"}));
+      Json last_count;
+      for (const Event& event : window.events()) {
+        if (event.name == "encrypt-bytes") last_count = event.payload;
+      }
+      EXPECT_EQ(last_count["done_bytes"], 5) << "the large file was read";
+      EXPECT_EQ(last_count["total_bytes"], big.size() + 5);
     }
-    EXPECT_EQ(last_count["done_bytes"], 5) << "the large file was read";
-    EXPECT_EQ(last_count["total_bytes"], big.size() + 5);
   }
 }
 
 TEST_F(Jobs, OutputsGetThePermissionsOfAPlainCreate) {
-  write_file(in("a.txt"), bytes_of("a"));
-  write_file(out("b.enc"), bytes_of("old"));
-  fs::permissions(out("b.enc"), fs::perms::owner_read | fs::perms::owner_write);
-  write_file(in("b.txt"), bytes_of("b"));
+  for (const ContainerFormat format : kFormats) {
+    SCOPED_TRACE(format_name(format));
+    empty_folders();
+    write_file(in("a.txt"), bytes_of("a"));
+    write_file(out("b.enc"), bytes_of("old"));
+    fs::permissions(out("b.enc"), fs::perms::owner_read | fs::perms::owner_write);
+    write_file(in("b.txt"), bytes_of("b"));
 
-  write_file(out("c.enc"), bytes_of("old"));
-  fs::permissions(out("c.enc"), fs::perms::owner_read);
-  write_file(in("c.txt"), bytes_of("c"));
+    write_file(out("c.enc"), bytes_of("old"));
+    fs::permissions(out("c.enc"), fs::perms::owner_read);
+    write_file(in("c.txt"), bytes_of("c"));
 
-  const mode_t previous = ::umask(027);
-  const BatchResult batch = encrypt({in("a.txt"), in("b.txt"), in("c.txt")}, out_dir());
-  ::umask(previous);
-  ASSERT_TRUE(batch.results[0].success && batch.results[1].success);
-  struct stat info {};
-  ASSERT_EQ(::stat(out("a.enc").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);  // new: 0666 less the umask
-  ASSERT_EQ(::stat(out("b.enc").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);  // replaced: keeps its own
-  // Read-only: replaced only by a caller a plain write would let through (root).
-  ASSERT_EQ(::stat(out("c.enc").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0400u);
-  if (::geteuid() == 0) {
-    EXPECT_EQ(batch.results[2].message, "加密成功");
-    EXPECT_EQ(opened(out("c.enc"), "pw"), bytes_of("c"));
-  } else {
-    EXPECT_EQ(batch.results[2].message, "写入文件失败: Permission denied (os error 13)");
-    EXPECT_EQ(read_file(out("c.enc")), bytes_of("old"));
+    const mode_t previous = ::umask(027);
+    const BatchResult batch = encrypt({in("a.txt"), in("b.txt"), in("c.txt")}, out_dir(), format);
+    ::umask(previous);
+    ASSERT_TRUE(batch.results[0].success && batch.results[1].success);
+    EXPECT_EQ(format_of(out("a.enc")), format);
+    struct stat info {};
+    ASSERT_EQ(::stat(out("a.enc").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // new: 0666 less the umask
+    ASSERT_EQ(::stat(out("b.enc").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);  // replaced: keeps its own
+    // Read-only: replaced only by a caller a plain write would let through (root).
+    ASSERT_EQ(::stat(out("c.enc").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(batch.results[2].message, "加密成功");
+      EXPECT_EQ(opened(out("c.enc"), "pw"), bytes_of("c"));
+    } else {
+      EXPECT_EQ(batch.results[2].message, "写入文件失败: Permission denied (os error 13)");
+      EXPECT_EQ(read_file(out("c.enc")), bytes_of("old"));
+    }
   }
 }
 
 TEST_F(Jobs, EncryptOneFileUsesThePathAsGiven) {
   write_file(in("cat.jpg"), jpeg_content());
-  EXPECT_EQ(encrypt_one_file(in("cat.jpg"), out("cat"), "pw"), "加密成功: " + out("cat"));
-  EXPECT_EQ(opened(out("cat"), "pw"), jpeg_content());
+  for (const ContainerFormat format : kFormats) {
+    SCOPED_TRACE(format_name(format));
+    EXPECT_EQ(encrypt_one_file(in("cat.jpg"), out("cat"), "pw", format), "加密成功: " + out("cat"));
+    EXPECT_EQ(format_of(out("cat")), format);
+    EXPECT_EQ(opened(out("cat"), "pw"), jpeg_content());
 
-  const auto missing = encrypt_one_file(in("none"), out("x"), "pw");
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-  const auto no_folder = encrypt_one_file(in("cat.jpg"), dir_ / "absent/x", "pw");
-  EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+    const auto missing = encrypt_one_file(in("none"), out("x"), "pw", format);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    const auto no_folder = encrypt_one_file(in("cat.jpg"), dir_ / "absent/x", "pw", format);
+    EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+  }
 }
 
-
-
+// Either container shows a wrong password before its output is staged, each
+// with its own text.
 TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
-  write_file(in("wrong.enc"), wrong_password_container(jpeg_content()));
-  write_file(in("right.enc"), container_of(jpeg_content(), "wrong"));
-  const BatchResult batch = decrypt({in("wrong.enc"), in("right.enc")}, dir_ / "absent", "wrong");
-  EXPECT_EQ(batch.results[0].message, "解密失败: 密钥错误或数据损坏");
-  EXPECT_EQ(batch.results[1].message, "写入文件失败: No such file or directory (os error 2)");
-  EXPECT_EQ(batch.results[1].output_path, "");
+  struct Case {
+    ContainerFormat format;
+    Bytes wrong;  // opens under "right" only
+    Bytes right;  // opens under "wrong"
+    std::string message;
+  };
+  const Case cases[] = {
+      {ContainerFormat::compatible, wrong_password_container(jpeg_content()),
+       container_of(jpeg_content(), "wrong"), "解密失败: 密钥错误或数据损坏"},
+      {ContainerFormat::strong, cheap_strong_container(jpeg_content(), "right"),
+       cheap_strong_container(jpeg_content(), "wrong"), "解密失败: 密码错误或文件头已损坏"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(format_name(c.format));
+    write_file(in("wrong.enc"), c.wrong);
+    write_file(in("right.enc"), c.right);
+    const BatchResult batch =
+        decrypt({in("wrong.enc"), in("right.enc")}, dir_ / "absent", "wrong");
+    EXPECT_EQ(batch.results[0].message, c.message);
+    EXPECT_EQ(batch.results[1].message, "写入文件失败: No such file or directory (os error 2)");
+    EXPECT_EQ(batch.results[1].output_path, "");
+  }
 }
-
 
 TEST_F(Jobs, DecryptOneFileReplacesTheExtensionOfTheRequestedName) {
   write_file(in("cat.enc"), container_of(jpeg_content(), "pw"));

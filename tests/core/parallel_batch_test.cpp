@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/batch_events.hpp"
 #include "holding_window.hpp"
 #include "services/batch_engine.hpp"
 #include "services/batch_reporter.hpp"
@@ -76,7 +77,8 @@ class HeldBatch {
         window_({[](std::string_view event, const Json& payload) {
           return event.ends_with("-bytes") && payload["done_bytes"].get<std::uint64_t>() > 0;
         }}),
-        reporter_(direction, &window_, &stop_, ticker_) {
+        events_(direction, &window_),
+        reporter_(&events_, &stop_, ticker_) {
     fs::create_directory(dir / "out");
     for (const Input& input : inputs) {
       fs::create_directories(fs::path(dir / input.path).parent_path());
@@ -123,6 +125,7 @@ class HeldBatch {
   std::atomic<bool> stop_{false};
   OneJumpTicker ticker_;
   HoldingWindow window_;
+  WindowBatchEvents events_;
   BatchReporter reporter_;
   std::vector<std::string> paths_;
   std::string out_;

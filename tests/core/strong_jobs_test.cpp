@@ -12,11 +12,14 @@
 #include <map>
 #include <memory>
 
+#include "commands/batch_events.hpp"
 #include "services/batch_engine.hpp"
 #include "services/output_folder.hpp"
 #include "services/paths.hpp"
 #include "services/single_file.hpp"
+#include "support/bytes_util.hpp"
 #include "test_support.hpp"
+#include "utils/container_format.hpp"
 #include "utils/strong_container.hpp"
 #include "utils/strong_gcm.hpp"
 #include "utils/strong_header.hpp"
@@ -39,8 +42,7 @@ Bytes strong_container(ByteView plaintext, std::string_view name,
 }
 
 bool starts_with_magic(ByteView bytes) {
-  return bytes.size() >= st::kMagic.size() &&
-         std::equal(st::kMagic.begin(), st::kMagic.end(), bytes.begin());
+  return identify_container(bytes).strong_magic;
 }
 
 // Byte i is i mod 251: no two chunks alike.
@@ -61,11 +63,13 @@ class StrongJobs : public testing::Test {
   std::string out_dir() const { return dir_ / "out"; }
 
   BatchResult encrypt(std::vector<std::string> inputs, ContainerFormat format) {
-    BatchReporter reporter(Direction::encrypt, &window_);
+    WindowBatchEvents events(Direction::encrypt, &window_);
+    BatchReporter reporter(&events);
     return run_batch(Direction::encrypt, inputs, out_dir(), kPassword, reporter, format);
   }
   BatchResult decrypt(std::vector<std::string> inputs, std::string_view password = kPassword) {
-    BatchReporter reporter(Direction::decrypt, &window_);
+    WindowBatchEvents events(Direction::decrypt, &window_);
+    BatchReporter reporter(&events);
     return run_batch(Direction::decrypt, inputs, out_dir(), password, reporter);
   }
 
@@ -268,14 +272,6 @@ std::size_t chunk_at(std::size_t i) {
   return fixture_header() + i * (st::kChunkSize + st::kTagSize);
 }
 
-using Mutation = std::function<void(Bytes&)>;
-Mutation flip(std::size_t at, int bit = 0) {
-  return [=](Bytes& c) { c[at] ^= static_cast<std::uint8_t>(1u << bit); };
-}
-Mutation cut_to(std::size_t size) {
-  return [=](Bytes& c) { c.resize(size); };
-}
-
 struct Damage {
   std::string name;
   Mutation mutate;
@@ -471,7 +467,8 @@ TEST_F(StrongJobs, AFileThatChangesWhileReadIsToldAsTheCompatiblePathTellsIt) {
     SCOPED_TRACE(what);
     write_file(in("moving.bin"), pattern(2 * st::kChunkSize));
     ChangesTheInput sink(in("moving.bin"), change);
-    BatchReporter reporter(Direction::encrypt, &sink);
+    WindowBatchEvents events(Direction::encrypt, &sink);
+    BatchReporter reporter(&events);
     const std::vector<std::string> inputs{in("moving.bin")};
     const BatchResult batch = run_batch(Direction::encrypt, inputs, out_dir(), kPassword, reporter,
                                         ContainerFormat::strong);

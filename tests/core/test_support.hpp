@@ -36,6 +36,10 @@ class RecordingWindow : public EventSink {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
   // The "…-progress" events alone, without the byte counts that come between them.
   std::vector<Event> progress_events() const {
     std::vector<Event> found;

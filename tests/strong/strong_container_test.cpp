@@ -18,6 +18,7 @@ namespace sealdrop::strong {
 namespace {
 
 using namespace test;
+using namespace sealdrop::test;
 
 constexpr std::string_view kPassword = "correct horse 电池";
 
@@ -39,16 +40,6 @@ std::size_t fixture_header() {
 // Where chunk i starts in the fixture.
 std::size_t chunk_at(std::size_t i) {
   return fixture_header() + i * (kChunkSize + kTagSize);
-}
-
-using Mutation = std::function<void(Bytes&)>;
-
-Mutation flip(std::size_t at, int bit = 0) {
-  return [=](Bytes& c) { c[at] ^= static_cast<std::uint8_t>(1u << bit); };
-}
-
-Mutation cut_to(std::size_t size) {
-  return [=](Bytes& c) { c.resize(size); };
 }
 
 struct Tampering {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bytes_util.hpp"
+#include "support/bytes_util.hpp"
 #include "utils/strong_container.hpp"
 
 namespace sealdrop::strong::test {

@@ -1,7 +1,10 @@
-// Small helpers the cipher tests share: hex, text and random byte buffers.
+// Byte buffers for tests: hex, text and random ones, and the damage done to a
+// container (a flipped bit, a cut).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -41,6 +44,19 @@ inline Bytes concat(ByteView a, ByteView b) {
   Bytes out(a.begin(), a.end());
   out.insert(out.end(), b.begin(), b.end());
   return out;
+}
+
+// A change made to a container, for the tables of damaged ones.
+using Mutation = std::function<void(Bytes&)>;
+
+// Flips bit `bit` of byte `at`.
+inline Mutation flip(std::size_t at, int bit = 0) {
+  return [=](Bytes& c) { c[at] ^= static_cast<std::uint8_t>(1u << bit); };
+}
+
+// Cuts the container after its first `size` bytes.
+inline Mutation cut_to(std::size_t size) {
+  return [=](Bytes& c) { c.resize(size); };
 }
 
 }  // namespace sealdrop::test
