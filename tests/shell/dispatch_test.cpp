@@ -319,13 +319,16 @@ TEST_F(Dispatch, OpenedFilesWaitForThePage) {
                                   event_dispatch_script("files-opened", first_set.dump())}));
   EXPECT_EQ(invoke("plugin:app|take_opened_files").value, Json::array({second_set}));
 
-  // A new page has no listener and has not asked yet.
+  // A new page listens first, then asks: what arrives in between waits for it to ask, so
+  // that no set overtakes an older one.
   window_->scripts.clear();
   host_->page_loading(*window_);
+  host_->files_opened(first);
+  ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "files-opened"}, {"handler", 4}}).ok);
   host_->files_opened(second);
   tasks_->run_all();
   EXPECT_TRUE(window_->scripts.empty());
-  EXPECT_EQ(invoke("plugin:app|take_opened_files").value, Json::array({second_set}));
+  EXPECT_EQ(invoke("plugin:app|take_opened_files").value, Json::array({first_set, second_set}));
 }
 
 TEST(HostWindows, CreatedFromTheSettingsAndFreedWhenClosed) {
