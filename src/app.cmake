@@ -41,7 +41,7 @@ add_library(sealdrop_app STATIC
   lib/permissions.cpp
   ${generated_dir}/embedded_assets.cpp
   ${generated_dir}/window_icon.cpp)
-target_link_libraries(sealdrop_app PUBLIC sealdrop_shell sealdrop_core sealdrop_version)
+target_link_libraries(sealdrop_app PUBLIC sealdrop_shell_gtk sealdrop_core sealdrop_version)
 target_include_directories(sealdrop_app PUBLIC ${generated_dir})
 
 add_executable(sealdrop main.cpp)

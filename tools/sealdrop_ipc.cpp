@@ -16,9 +16,9 @@
 #include <mutex>
 #include <string>
 
+#include "bridge/call.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/line_reader.hpp"
-#include "bridge/message.hpp"
 #include "lib/command_router.hpp"
 #include "utils/aes_core.hpp"
 #include "utils/secret_memory.hpp"
@@ -96,29 +96,23 @@ int run() {
   std::string line;
   while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto parsed = parse_message(line);
+    auto call = decode_call(line);
     secure_wipe(line);
     scrub_password_traces();
-    Json request = parsed ? std::move(*parsed) : Json();
-    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    if (!call) {
       out.write(
           answer_line(nullptr, false, "invalid request: expected {\"id\", \"cmd\", \"args\"}"));
       continue;
     }
-    const Json id = request.value("id", Json());
-    std::string command = request["cmd"].get<std::string>();
-    Json args = request.contains("args") ? std::move(request["args"]) : Json::object();
+    const Json id = call->id;
 
     open_calls.opened();
-    Invocation invocation{command, std::move(args), window,
-                          Responder([id, &out, &open_calls](bool ok, Json value) {
-                            out.write(answer_line(id, ok, std::move(value)));
-                            open_calls.answered();
-                          })};
-    if (!router.handle(invocation)) {
-      wipe_strings(invocation.args);
-      invocation.responder.reject("Command " + command + " not found");
-    }
+    Invocation invocation =
+        std::move(*call).invocation(window, Responder([id, &out, &open_calls](bool ok, Json value) {
+          out.write(answer_line(id, ok, std::move(value)));
+          open_calls.answered();
+        }));
+    if (!router.handle(invocation)) reject_unknown_command(invocation);
   }
   open_calls.wait_for_all();
   return 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "shell/drop.hpp"
 
@@ -18,6 +19,20 @@ Json opened_files_payload(std::span<const std::string> paths) {
   Json payload = drop_payload(sorted);
   payload["missing"] = missing;
   return payload;
+}
+
+std::optional<Json> OpenedFilesQueue::arrive(Json payload, bool page_listens) {
+  if (page_takes_ && page_listens) return payload;
+  queued_.push_back(std::move(payload));
+  return std::nullopt;
+}
+
+Json OpenedFilesQueue::take() {
+  page_takes_ = true;
+  Json taken = Json::array();
+  for (Json& payload : queued_) taken.push_back(std::move(payload));
+  queued_.clear();
+  return taken;
 }
 
 }  // namespace sealdrop::shell

@@ -33,6 +33,8 @@ struct WindowSettings {
   bool closable = true;
   bool decorations = true;
   bool transparent = false;
+  // Inert on this platform: GTK draws no shadow around a window without decorations, and
+  // the shadow of a native frame is the window manager's to draw.
   bool shadow = true;
   bool visible = true;
   bool focus = true;
@@ -42,9 +44,13 @@ struct WindowSettings {
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
+  // Inert on this platform: X11 and GTK have no way to keep a window out of screen
+  // captures, so every window may be captured, as `false` asks.
   bool content_protected = false;
   bool visible_on_all_workspaces = false;
   bool drag_drop_enabled = true;
+  // Inert on this platform: WebKitGTK binds no zoom keys, so the page is never zoomed from
+  // the keyboard, as `false` asks.
   bool zoom_hotkeys_enabled = false;
   std::optional<std::string> theme;  // none: follow the system
   std::optional<Rgba> background_color;
@@ -67,6 +73,8 @@ struct AppSettings {
   bool single_instance = true;
   std::vector<WindowSettings> windows;
   std::optional<WindowIcon> window_icon;
+  // Inert: every response of the embedded assets carries the shell's own fixed policy
+  // (kContentSecurityPolicy in shell/origin.hpp), which no setting may loosen.
   std::optional<std::string> content_security_policy;
   AssetTable assets;
   PermissionList permissions;

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/cpu_painting.hpp"
+#include "shell/gtk/cpu_painting.hpp"
 
-namespace sealdrop::shell {
+namespace sealdrop::shell::gtk {
 namespace {
 
 constexpr const char* kVariables[] = {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER"};
@@ -67,4 +67,4 @@ TEST_F(CpuPainting, SetsWhatTheUserLeftUnsetAndKeepsWhatTheySet) {
 }
 
 }  // namespace
-}  // namespace sealdrop::shell
+}  // namespace sealdrop::shell::gtk

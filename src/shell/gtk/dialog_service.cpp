@@ -65,12 +65,9 @@ void on_response(GtkNativeDialog*, gint response, gpointer data) {
       return;
     }
     Json paths = Json::array();
-    GSList* files = gtk_file_chooser_get_filenames(chooser);
-    for (GSList* item = files; item; item = item->next) {
-      gtk::GChars<> path(static_cast<char*>(item->data));
-      paths.push_back(path.get());
-    }
-    g_slist_free(files);
+    const gtk::GCharsList files(gtk_file_chooser_get_filenames(chooser));
+    for (GSList* item = files.get(); item; item = item->next)
+      paths.push_back(static_cast<const char*>(item->data));
     if (pending->multiple)
       pending->responder.resolve(std::move(paths));
     else

@@ -34,8 +34,8 @@ bool carries_files(GtkWidget* widget, GdkDragContext* context) {
 std::vector<std::string> local_paths_from_uri_list(std::string_view uri_list) {
   const std::string text(uri_list);  // the parser wants a terminated string
   std::vector<std::string> paths;
-  GStrv uris = g_uri_list_extract_uris(text.c_str());
-  for (GStrv uri = uris; uri && *uri; ++uri) {
+  const GStrvPtr uris(g_uri_list_extract_uris(text.c_str()));
+  for (char** uri = uris.get(); uri && *uri; ++uri) {
     if (g_ascii_strncasecmp(*uri, "file:", 5) != 0) continue;
     char* host = nullptr;
     GChars<> path(g_filename_from_uri(*uri, &host, nullptr));
@@ -43,7 +43,6 @@ std::vector<std::string> local_paths_from_uri_list(std::string_view uri_list) {
     if (!path || !names_this_machine(host) || !g_utf8_validate(path.get(), -1, nullptr)) continue;
     paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return paths;
 }
 

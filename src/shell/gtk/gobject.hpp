@@ -56,4 +56,21 @@ struct GErrorDeleter {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
+// Reference-counted GLib types that are not GObjects.
+using BytesRef = Ref<GBytes, g_bytes_ref, g_bytes_unref>;
+using VariantRef = Ref<GVariant, g_variant_ref, g_variant_unref>;
+using MainLoopRef = Ref<GMainLoop, g_main_loop_ref, g_main_loop_unref>;
+
+struct GStrvDeleter {
+  void operator()(char** strings) const { g_strfreev(strings); }
+};
+// A null-terminated array of strings that g_strfreev releases, with its strings.
+using GStrvPtr = std::unique_ptr<char*, GStrvDeleter>;
+
+struct GCharsListDeleter {
+  void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
+};
+// A list of strings that it owns, each released with g_free.
+using GCharsList = std::unique_ptr<GSList, GCharsListDeleter>;
+
 }  // namespace sealdrop::shell::gtk

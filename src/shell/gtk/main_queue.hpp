@@ -1,4 +1,5 @@
-// Runs tasks on the main loop, in the order they were posted, from any thread.
+// The host's main thread on GLib: runs tasks on the main loop, in the order they were
+// posted, from any thread.
 #pragma once
 
 #include <deque>
@@ -7,14 +8,16 @@
 #include <mutex>
 #include <utility>
 
+#include "shell/main_thread.hpp"
+
 namespace sealdrop::shell::gtk {
 
-class MainQueue : public std::enable_shared_from_this<MainQueue> {
+class MainQueue final : public MainThread, public std::enable_shared_from_this<MainQueue> {
  public:
   static std::shared_ptr<MainQueue> create() { return std::shared_ptr<MainQueue>(new MainQueue); }
 
   // Any thread. Tasks run on the default main context, first posted first run.
-  void post(std::function<void()> task);
+  void post(std::function<void()> task) override;
 
  private:
   MainQueue() = default;

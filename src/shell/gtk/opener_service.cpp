@@ -49,9 +49,9 @@ void open_folder(std::unique_ptr<PendingCall> pending) {
 void on_show_items(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
+  const auto reply =
+      gtk::VariantRef::adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
   if (reply) {
-    g_variant_unref(reply);
     pending->responder.resolve(nullptr);
     return;
   }

@@ -1,11 +1,8 @@
-#include <sys/random.h>
+#include "shell/gtk/web_window.hpp"
 
-#include <cerrno>
 #include <cstring>
-#include <random>
 
-#include "shell/gtk/bridge_script.hpp"
-#include "shell/gtk/core.hpp"
+#include "shell/bridge_script.hpp"
 #include "shell/gtk/resize_grips.hpp"
 #include "shell/origin.hpp"
 #include "shell/window_events.hpp"
@@ -28,6 +25,15 @@ struct WipingGFree {
 };
 using WipedChars = std::unique_ptr<char, WipingGFree>;
 
+using UserScriptRef = Ref<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
+
+// The bridge script's message channel: the handler's postMessage, whose promise WebKit
+// settles with the reply.
+std::string open_channel() {
+  return std::string("() => { const channel = window.webkit.messageHandlers.") + kMessageHandler +
+         "; return channel.postMessage.bind(channel); }";
+}
+
 Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow* window,
                                        void (*on_request)(WebKitURISchemeRequest*, gpointer)) {
   auto context = Ref<WebKitWebContext>::adopt(
@@ -41,38 +47,15 @@ Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow
   return context;
 }
 
-// 128 random bits as hex: what the window's top frame signs its messages with.
-std::string make_frame_key() {
-  unsigned char bytes[16];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got > 0) {
-      filled += std::size_t(got);
-    } else if (errno != EINTR) {
-      std::random_device device;  // the C++ library's own source, should the call be missing
-      while (filled < sizeof bytes) bytes[filled++] = static_cast<unsigned char>(device());
-    }
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (const unsigned char byte : bytes) {
-    key.push_back(kHex[byte >> 4]);
-    key.push_back(kHex[byte & 15]);
-  }
-  return key;
-}
-
 Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key) {
   auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string allow = std::string(kAssetScheme) + "://*/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
-  const std::string source = bridge_script(frame_key);
-  WebKitUserScript* script =
+  const std::string source = bridge_script(open_channel(), frame_key);
+  const auto script = UserScriptRef::adopt(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(manager.get(), script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  webkit_user_content_manager_add_script(manager.get(), script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(),
                                                                          kMessageHandler, nullptr);
   return manager;
@@ -126,64 +109,59 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
       icon.rgba.size() != std::size_t(icon.width) * std::size_t(icon.height) * 4)
     return;
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  const auto bytes = BytesRef::adopt(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
   auto pixbuf = Ref<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-  g_bytes_unref(bytes);
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
   gtk_window_set_icon(window, pixbuf.get());
 }
 
 }  // namespace
 
-WebWindow::WebWindow(Core& core, const WindowSettings& settings)
-    : core_(core),
-      settings_(settings),
-      frame_key_(make_frame_key()),
-      content_manager_(make_content_manager(frame_key_)) {
-  auto context = make_web_context(settings_, this, &WebWindow::on_scheme_request);
+WebWindow::WebWindow(Host& host, const WindowSettings& settings)
+    : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key())) {
+  auto context = make_web_context(settings, this, &WebWindow::on_scheme_request);
 
-  WebKitSettings* web_settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(web_settings, !settings_.javascript_disabled);
-  webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+  const auto web_settings = Ref<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_javascript(web_settings.get(), !settings.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(web_settings.get(), FALSE);
   // WebKitGTK binds no zoom keys of its own; the zoom stays at 1 either way.
-  webkit_settings_set_zoom_text_only(web_settings, FALSE);
+  webkit_settings_set_zoom_text_only(web_settings.get(), FALSE);
   // One small, mostly static page: painting it on the CPU starts faster and needs far less
   // memory than a GL compositor (with no GPU, Mesa's software GL).
-  webkit_settings_set_hardware_acceleration_policy(web_settings,
+  webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                        "user-content-manager", content_manager_.get(), "settings",
-                                       web_settings, nullptr));
-  g_object_unref(web_settings);
+                                       web_settings.get(), nullptr));
 
-  if (settings_.transparent) {
+  if (settings.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
-  } else if (settings_.background_color) {
-    const auto& c = *settings_.background_color;
+  } else if (settings.background_color) {
+    const auto& c = *settings.background_color;
     const GdkRGBA color{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
     webkit_web_view_set_background_color(view_, &color);
   }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  apply_window_settings(window_, settings_);
-  if (const auto& icon = core_.settings().window_icon) set_icon(window_, *icon);
+  apply_window_settings(window_, settings);
+  if (const auto& icon = host_.settings().window_icon) set_icon(window_, *icon);
   // A window without a frame gets no resize borders from the window manager: it has its own.
   GtkWidget* content = GTK_WIDGET(view_);
-  if (settings_.resizable && !settings_.decorations)
+  if (settings.resizable && !settings.decorations)
     content = wrap_with_resize_grips(window_, content);
   gtk_container_add(GTK_CONTAINER(window_), content);
   drag_region_ = std::make_unique<DragRegion>(window_, GTK_WIDGET(view_),
-                                              settings_.resizable && settings_.maximizable);
+                                              settings.resizable && settings.maximizable);
 
   // The web engine never takes a drop: it would hand the page the files (or navigate to
   // them). Drops are the window's, and only while its drop handling is on.
   gtk_drag_dest_unset(GTK_WIDGET(view_));
-  if (settings_.drag_drop_enabled)
+  if (settings.drag_drop_enabled)
     drop_target_ = std::make_unique<DropTarget>(
         GTK_WIDGET(window_), [this](std::string_view event, const Json& payload) {
-          core_.emit_to(settings_.label, event, payload);
+          host_.emit_to(label(), event, payload);
         });
 
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
@@ -198,9 +176,9 @@ WebWindow::WebWindow(Core& core, const WindowSettings& settings)
       (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
       G_CALLBACK(&WebWindow::on_script_message), this);
 
-  webkit_web_view_load_uri(view_, embedded_url(settings_.url).c_str());
+  webkit_web_view_load_uri(view_, embedded_url(settings.url).c_str());
   gtk_widget_show(GTK_WIDGET(view_));
-  if (settings_.visible) {
+  if (settings.visible) {
     first_frame_ = std::make_unique<FirstFrameGate>(window_, view_, kFirstFrameLimit);
     gtk_widget_show(GTK_WIDGET(window_));
   }
@@ -218,35 +196,19 @@ WebWindow::~WebWindow() {
   }
 }
 
-bool WebWindow::is_frame_key(std::string_view key) const {
-  return !key.empty() && key == frame_key_;
-}
-
 bool WebWindow::shows_embedded_page() const {
   return view_ &&
          is_embedded_url(webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "");
-}
-
-std::int64_t WebWindow::add_listener(std::string event, std::int64_t id) {
-  listeners_[std::move(event)].insert(id);
-  return id;
-}
-
-void WebWindow::remove_listener(const std::string& event, std::int64_t id) {
-  const auto it = listeners_.find(event);
-  if (it == listeners_.end()) return;
-  it->second.erase(id);
-  if (it->second.empty()) listeners_.erase(it);
-}
-
-bool WebWindow::listens_to(std::string_view event) const {
-  return listeners_.contains(event);
 }
 
 void WebWindow::evaluate(const std::string& script) {
   if (!view_) return;
   webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void WebWindow::present() {
+  if (window_) gtk_window_present(window_);
 }
 
 bool WebWindow::begin_move_drag() {
@@ -267,7 +229,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   // that does not, or that is not shown, never holds the window open.
   if (!self.shown() || !self.shows_embedded_page() || !self.listens_to(kCloseRequestedEvent))
     return FALSE;
-  self.core_.emit_to(self.label(), kCloseRequestedEvent, nullptr);
+  self.host_.emit_to(self.label(), kCloseRequestedEvent, nullptr);
   return TRUE;
 }
 
@@ -275,7 +237,7 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
   auto& self = *static_cast<WebWindow*>(data);
   if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
     const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    self.core_.emit_to(self.label(), kMaximizedChangedEvent, Json{{"maximized", maximized}});
+    self.host_.emit_to(self.label(), kMaximizedChangedEvent, Json{{"maximized", maximized}});
   }
   return FALSE;
 }
@@ -283,7 +245,7 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
 void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                           gpointer data) {
   // The page's listeners died with it: none of them may still hold the window open.
-  static_cast<WebWindow*>(data)->listeners_.clear();
+  static_cast<WebWindow*>(data)->listeners().clear();
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -296,8 +258,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   self.first_frame_.reset();
   self.window_ = nullptr;
   self.view_ = nullptr;
-  self.listeners_.clear();
-  self.core_.window_destroyed(self);
+  self.listeners().clear();
+  self.host_.window_closed(self);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -327,8 +289,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   // A new document has no listeners until it registers them.
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& self = *static_cast<WebWindow*>(data);
-  self.listeners_.clear();
-  self.core_.page_loading(self);
+  self.host_.page_loading(self);
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -339,7 +300,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
                          webkit_script_message_reply_unref>;
     auto held_reply = ReplyRef::share(reply);
     auto context = Ref<JSCContext>::share(jsc_value_get_context(message));
-    auto queue = self.core_.queue();
+    auto queue = self.host_.main_thread();
     // Answers may come from any thread: serialise there, hand over to the main loop.
     Responder responder([queue, held_reply, context](bool ok, Json value) mutable {
       Json envelope = Json::object();
@@ -361,7 +322,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
         frame = GChars<>(jsc_value_to_string(frame_value.get())).get();
       if (jsc_value_is_string(text_value.get())) text.reset(jsc_value_to_string(text_value.get()));
     }
-    self.core_.dispatch(self, frame, text ? std::string_view(text.get()) : std::string_view(),
+    self.host_.dispatch(self, frame, text ? std::string_view(text.get()) : std::string_view(),
                         std::move(responder));
   } catch (...) {
     // Nothing may unwind into WebKit; a dropped responder has rejected the call.
@@ -373,7 +334,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 void WebWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& self = *static_cast<WebWindow*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const EmbeddedAsset* asset = self.core_.settings().assets.lookup(path ? path : "");
+  const EmbeddedAsset* asset = self.host_.settings().assets.lookup(path ? path : "");
   auto body = asset ? decompress(*asset)
                     : std::expected<std::vector<std::uint8_t>, std::string>(
                           std::unexpected("no page is embedded"));
@@ -384,11 +345,10 @@ void WebWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer data
   }
   const std::size_t size = body->size();
   auto* owned = new std::vector<std::uint8_t>(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  const auto bytes = BytesRef::adopt(g_bytes_new_with_free_func(
       owned->data(), owned->size(),
-      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
-  auto stream = Ref<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
+  auto stream = Ref<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = Ref<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), gint64(size)));
   webkit_uri_scheme_response_set_content_type(response.get(),

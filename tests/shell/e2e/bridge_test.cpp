@@ -1,4 +1,5 @@
-// The bridge between the real page and the real host, driven from the page.
+// The bridge between the real page and the real host, driven from the page: what needs a
+// real page (the dispatch itself is tested without one, in dispatch_test.cpp).
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -21,54 +22,12 @@ TEST_F(Bridge, PageRendersFromTheEmbeddedAssets) {
   EXPECT_TRUE(h.snapshot(SEALDROP_E2E_OUTPUT_DIR "/main-window.png"));
 }
 
-TEST_F(Bridge, CommandRoundTrip) {
-  const JsResult encrypted = h.invoke("aes_encrypt", {{"data", {1, 2, 3}}, {"key", "pw"}});
-  ASSERT_TRUE(encrypted.ok) << encrypted.value;
-  ASSERT_TRUE(encrypted.value.is_array());
-  EXPECT_EQ(encrypted.value.size(), 32u);
-  const JsResult decrypted =
-      h.invoke("aes_decrypt", {{"encryptedData", encrypted.value}, {"key", "pw"}});
-  ASSERT_TRUE(decrypted.ok) << decrypted.value;
-  EXPECT_EQ(decrypted.value, Json({1, 2, 3}));
-}
-
-TEST_F(Bridge, ArgumentErrorRejectsWithTheText) {
-  const JsResult result = h.invoke("aes_encrypt", Json::object());
-  ASSERT_FALSE(result.ok);
-  EXPECT_EQ(result.value,
-            "invalid args `data` for command `aes_encrypt`: command aes_encrypt missing required "
-            "key data");
-}
-
 TEST_F(Bridge, TypedArrayCountsAsBytesPayload) {
   const JsResult result =
       h.eval_js("return await window.__SEALDROP__.invoke('aes_encrypt', new Uint8Array([1]));");
   ASSERT_FALSE(result.ok);
   EXPECT_NE(result.value.get<std::string>().find("bytes payload"), std::string::npos)
       << result.value;
-}
-
-TEST_F(Bridge, UnknownCommandIsNotFound) {
-  for (const char* name : {"AES_ENCRYPT", "aes_encrypt ", "no_such_command"}) {
-    const JsResult result = h.invoke(name);
-    ASSERT_FALSE(result.ok);
-    EXPECT_EQ(result.value, std::string("Command ") + name + " not found");
-  }
-}
-
-TEST_F(Bridge, OperationsOffTheListAreRefusedByAcl) {
-  for (const char* name : {"plugin:window|set_size", "plugin:window|hide",
-                           "plugin:opener|open_path", "plugin:nothing|here"}) {
-    const JsResult result = h.invoke(name, {{"value", 1}});
-    ASSERT_FALSE(result.ok) << name;
-    EXPECT_EQ(result.value, std::string("Command ") + name + " not allowed by ACL");
-  }
-}
-
-TEST_F(Bridge, ListedOperationTheShellLacksSaysSo) {
-  const JsResult result = h.invoke("plugin:menu|new");
-  ASSERT_FALSE(result.ok);
-  EXPECT_EQ(result.value, "Command plugin:menu|new is not available in this shell");
 }
 
 TEST_F(Bridge, WindowQueriesAnswer) {
@@ -128,36 +87,6 @@ TEST_F(Bridge, DialogAnswersComeFromTheService) {
   EXPECT_TRUE(cancelled.value.is_null());
   ASSERT_GE(h.dialog_requests().size(), 2u);
   EXPECT_EQ(h.dialog_requests()[h.dialog_requests().size() - 2], options);
-}
-
-TEST_F(Bridge, OpenerRefusesAddressesOutsideItsScope) {
-  for (const char* url : {"file:///etc/passwd", "sealdrop://localhost/index.html",
-                          "https://example.com/\n", "https://exa mple.com/"}) {
-    const JsResult result = h.invoke("plugin:opener|open_url", {{"url", url}});
-    ASSERT_FALSE(result.ok);
-    EXPECT_EQ(result.value, std::string("Not allowed to open url ") + url);
-  }
-}
-
-// Nesting is refused before anything is built: the host answers as for any malformed
-// message and goes on. 64 levels in all reach the command. (The page's own JSON.stringify
-// gives up somewhere below 50,000 levels, so that is as deep as a page can send.)
-TEST_F(Bridge, DeeplyNestedMessagesAreRefusedAsMalformed) {
-  const auto send_nested = [&](int arrays) {
-    return h.eval_js("let data = []; for (let i = 1; i < " + std::to_string(arrays) +
-                     "; ++i) data = [data];\n"
-                     "return await window.__SEALDROP__.invoke('aes_encrypt', { data, key: 'k' });");
-  };
-  for (const int arrays : {5'000, 63}) {
-    const JsResult refused = send_nested(arrays);
-    ASSERT_FALSE(refused.ok) << arrays;
-    EXPECT_EQ(refused.value, "malformed IPC message") << arrays;
-  }
-  const JsResult deepest = send_nested(62);  // the call's object, args and 62 arrays
-  ASSERT_FALSE(deepest.ok);
-  EXPECT_EQ(deepest.value,
-            "invalid args `data` for command `aes_encrypt`: invalid type: sequence, expected u8");
-  EXPECT_TRUE(h.invoke("plugin:window|is_maximized").ok);
 }
 
 // Only the bridge in the top frame holds the window's frame key; a message posted to the

@@ -2,7 +2,7 @@
 // bring up a GL driver they would never use.
 #pragma once
 
-namespace sealdrop::shell {
+namespace sealdrop::shell::gtk {
 
 // Sets the environment that keeps GL out of start-up, before the toolkit is initialised.
 // A value the user set for any of these variables is kept.
@@ -10,4 +10,4 @@ namespace sealdrop::shell {
 //   WEBKIT_DISABLE_DMABUF_RENDERER=1  the DMA-BUF renderer would start EGL in both processes
 void prefer_cpu_painting();
 
-}  // namespace sealdrop::shell
+}  // namespace sealdrop::shell::gtk

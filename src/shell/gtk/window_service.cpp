@@ -1,76 +1,20 @@
-#include "shell/gtk/builtin_services.hpp"
+#include "shell/gtk/window_service.hpp"
 
 #include <functional>
 #include <map>
+#include <string_view>
 
-#include "shell/gtk/core.hpp"
+#include "shell/gtk/web_window.hpp"
 
 namespace sealdrop::shell::gtk {
 namespace {
-
-// Event names as the page may use them: letters, digits, "-", "/", ":" and "_".
-bool valid_event_name(const std::string& name) {
-  return !name.empty() && std::ranges::all_of(name, [](char c) {
-    return g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
-  });
-}
-
-std::string string_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return {};
-  return args[key].get<std::string>();
-}
-
-class EventService final : public Service {
- public:
-  explicit EventService(Core& core) : core_(core) {}
-  std::string_view name() const override { return "event"; }
-
-  bool call(ServiceCall& call) override {
-    auto& window = static_cast<WebWindow&>(call.window);
-    const std::string event = string_arg(call.args, "event");
-    if (!valid_event_name(event)) {
-      call.responder.reject("invalid event name \"" + event + "\"");
-      return true;
-    }
-    if (call.operation == "listen" || call.operation == "unlisten") {
-      const char* key = call.operation == "listen" ? "handler" : "eventId";
-      if (!call.args.contains(key) || !call.args[key].is_number_integer()) {
-        call.responder.reject(std::string("missing listener id \"") + key + "\"");
-        return true;
-      }
-      const auto id = call.args[key].get<std::int64_t>();
-      if (call.operation == "listen")
-        call.responder.resolve(window.add_listener(event, id));
-      else {
-        window.remove_listener(event, id);
-        call.responder.resolve(nullptr);
-      }
-      return true;
-    }
-    const Json payload = call.args.value("payload", Json());
-    if (call.operation == "emit") {
-      core_.emit(event, payload);
-    } else if (call.operation == "emit_to") {
-      const Json& target = call.args.value("target", Json());
-      const std::string label =
-          target.is_string() ? target.get<std::string>() : string_arg(target, "label");
-      core_.emit_to(label, event, payload);
-    } else {
-      return false;
-    }
-    call.responder.resolve(nullptr);
-    return true;
-  }
-
- private:
-  Core& core_;
-};
 
 class WindowService final : public Service {
  public:
   std::string_view name() const override { return "window"; }
 
   bool call(ServiceCall& call) override {
+    // The host hands this platform's services its own windows only.
     auto& window = static_cast<WebWindow&>(call.window);
     GtkWindow* gtk = window.gtk_window();
     const WindowSettings& s = window.settings();
@@ -170,44 +114,10 @@ class WindowService final : public Service {
   }
 };
 
-class AppService final : public Service {
- public:
-  explicit AppService(Core& core) : core_(core), settings_(core.settings()) {}
-  std::string_view name() const override { return "app"; }
-
-  bool call(ServiceCall& call) override {
-    if (call.operation == "take_opened_files")
-      call.responder.resolve(core_.take_opened_files());
-    else if (call.operation == "name")
-      call.responder.resolve(settings_.product_name);
-    else if (call.operation == "version")
-      call.responder.resolve(settings_.version);
-    else if (call.operation == "identifier")
-      call.responder.resolve(settings_.identifier);
-    else if (call.operation == "shell_version")
-      call.responder.resolve(std::to_string(webkit_get_major_version()) + "." +
-                             std::to_string(webkit_get_minor_version()) + "." +
-                             std::to_string(webkit_get_micro_version()));
-    else
-      return false;
-    return true;
-  }
-
- private:
-  Core& core_;
-  const AppSettings& settings_;
-};
-
 }  // namespace
 
-std::unique_ptr<Service> make_event_service(Core& core) {
-  return std::make_unique<EventService>(core);
-}
 std::unique_ptr<Service> make_window_service() {
   return std::make_unique<WindowService>();
-}
-std::unique_ptr<Service> make_app_service(Core& core) {
-  return std::make_unique<AppService>(core);
 }
 
 }  // namespace sealdrop::shell::gtk

@@ -1,8 +1,8 @@
-#include "shell/cpu_painting.hpp"
+#include "shell/gtk/cpu_painting.hpp"
 
 #include <glib.h>
 
-namespace sealdrop::shell {
+namespace sealdrop::shell::gtk {
 
 void prefer_cpu_painting() {
   constexpr gboolean keep_users_value = FALSE;
@@ -10,4 +10,4 @@ void prefer_cpu_painting() {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", keep_users_value);
 }
 
-}  // namespace sealdrop::shell
+}  // namespace sealdrop::shell::gtk

@@ -1,20 +1,14 @@
-// The script injected at document start into pages served from the embedded assets.
-#pragma once
+#include "shell/bridge_script.hpp"
 
-#include <string>
-#include <string_view>
+#include "bridge/invocation.hpp"
 
-namespace sealdrop::shell::gtk {
+namespace sealdrop::shell {
+namespace {
 
-// Defines window.__SEALDROP__ (invoke, listen, unlisten), the host's event entry point
-// window.__SEALDROP_DISPATCH__, and the drag-region handling. Injected into the top frame
-// only; every message carries the window's frame key, which no other frame can read
-// (it lives in this closure), so the host can refuse messages posted from a subframe.
-inline constexpr char kBridgeScriptBody[] = R"JS(((frameKey) => {
+constexpr char kBridgeScriptBody[] = R"JS(((frameKey, openChannel) => {
   if (window.__SEALDROP__ || window.top !== window) return;
-  const channel = window.webkit.messageHandlers.sealdrop;
   // Taken before any page script runs, so none can stand in for them and read the key.
-  const post = channel.postMessage.bind(channel);
+  const post = openChannel();
   const stringify = JSON.stringify;
 
   // Binary arguments travel as plain arrays of bytes; the host treats them as a bytes payload.
@@ -87,9 +81,16 @@ inline constexpr char kBridgeScriptBody[] = R"JS(((frameKey) => {
   });
 }))JS";
 
-// The script for a window whose frame key is `frame_key` (letters and digits only).
-inline std::string bridge_script(std::string_view frame_key) {
-  return std::string(kBridgeScriptBody) + "('" + std::string(frame_key) + "');\n";
+}  // namespace
+
+std::string bridge_script(std::string_view open_channel, std::string_view frame_key) {
+  return std::string(kBridgeScriptBody) + "('" + std::string(frame_key) + "', " +
+         std::string(open_channel) + ");\n";
 }
 
-}  // namespace sealdrop::shell::gtk
+std::string event_dispatch_script(std::string_view event, std::string_view payload) {
+  const std::string name = Json(event).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return "window.__SEALDROP_DISPATCH__(" + name + "," + std::string(payload) + ")";
+}
+
+}  // namespace sealdrop::shell

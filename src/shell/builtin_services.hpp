@@ -1,0 +1,20 @@
+// The host's own services, the same on every platform: events between the page and the
+// host, and the application's identity with the files launches opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/service.hpp"
+
+namespace sealdrop::shell {
+
+class Host;
+
+// "event": listen, unlisten, emit, emit_to. Its calls must come from the host's windows.
+std::unique_ptr<Service> make_event_service(Host& host);
+// "app": name, version, identifier, shell_version (the web engine's, as the platform tells
+// it) and take_opened_files.
+std::unique_ptr<Service> make_app_service(Host& host, std::string shell_version);
+
+}  // namespace sealdrop::shell
