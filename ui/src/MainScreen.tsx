@@ -1,5 +1,5 @@
-import { Card, Flex, message, theme, type InputRef } from 'antd';
-import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { Card, Flex, message, type InputRef } from 'antd';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { addSample, byteLine, bytePercent, type ByteTrack } from './byteProgress';
 import { ConfirmationField } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
@@ -33,6 +33,7 @@ import { MODES, type Mode } from './modes';
 import { batchOutcome } from './outcome';
 import { folderOf } from './paths';
 import { useStrongChoice } from './strongChoice';
+import { schemeClass } from './theme';
 import {
   useBytesEvents,
   useConflictEvents,
@@ -89,12 +90,6 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const formRef = useRef<HTMLDivElement>(null);
   useWholeGroups(formFrameRef, formRef);
   const [toast, toastHolder] = message.useMessage();
-  const { token } = theme.useToken();
-  // The focus ring of the page's own controls, drawn as the library draws its own.
-  const themeVariables = {
-    '--focus-ring-color': token.colorPrimaryBorder,
-    '--focus-ring-width': `${token.lineWidthFocus}px`,
-  } as CSSProperties;
 
   useProgressEvents(setProgress);
 
@@ -285,7 +280,8 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const submitFromField = () => void startBatch();
 
   return (
-    <div className={isDark ? 'app-container dark' : 'app-container'} style={themeVariables}>
+    // The scheme's class brings the theme's design variables to the page's own elements.
+    <div className={`app-container ${schemeClass(isDark)}${isDark ? ' dark' : ''}`}>
       {toastHolder}
       <TitleBar isDark={isDark} onThemeChange={onThemeChange} batchRunning={busy} />
       <Card className="main-card">
