@@ -1,5 +1,5 @@
-import { Card, Flex, message, theme, type InputRef } from 'antd';
-import { useRef, useState, type CSSProperties } from 'react';
+import { Card, Flex, message, type InputRef } from 'antd';
+import { useRef, useState } from 'react';
 import { useBatch } from './batch/useBatch';
 import { byteLine, bytePercent } from './byteProgress';
 import { ConfirmationField } from './components/ConfirmationField';
@@ -23,6 +23,7 @@ import { keysSettled, useKeyWatch } from './keySettle';
 import { filesDialog, MODES, type Mode } from './modes';
 import { batchOutcome } from './outcome';
 import { folderOf } from './paths';
+import { schemeClass } from './theme';
 import { useDragEvents, useOpenedFiles } from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
 
@@ -46,12 +47,6 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const formRef = useRef<HTMLDivElement>(null);
   useWholeGroups(formFrameRef, formRef);
   const [toast, toastHolder] = message.useMessage();
-  const { token } = theme.useToken();
-  // The focus ring of the page's own controls, drawn as the library draws its own.
-  const themeVariables = {
-    '--focus-ring-color': token.colorPrimaryBorder,
-    '--focus-ring-width': `${token.lineWidthFocus}px`,
-  } as CSSProperties;
 
   const changeMode = (next: Mode) => {
     // The other mode's form starts from its top, where its file picker is.
@@ -151,7 +146,8 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const { mode } = form;
 
   return (
-    <div className={isDark ? 'app-container dark' : 'app-container'} style={themeVariables}>
+    // The scheme's class brings the theme's design variables to the page's own elements.
+    <div className={`app-container ${schemeClass(isDark)}${isDark ? ' dark' : ''}`}>
       {toastHolder}
       <TitleBar isDark={isDark} onThemeChange={onThemeChange} batchRunning={busy} />
       <Card className="main-card">

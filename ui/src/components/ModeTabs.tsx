@@ -24,6 +24,8 @@ export function ModeTabs({ mode, onChange }: ModeTabsProps) {
   return (
     <Tabs
       className="mode-tabs"
+      // The rest of their look is the theme's Tabs tokens.
+      styles={{ item: { fontWeight: 500 }, indicator: { borderRadius: 2 } }}
       centered
       activeKey={mode}
       items={tabItems()}

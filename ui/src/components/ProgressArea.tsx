@@ -40,7 +40,6 @@ export function ProgressArea({ progress, bytesLine, bytePercent, derivingKey }: 
         percent={bytePercent ?? percentOf(progress)}
         status="active"
         showInfo={false}
-        strokeColor="#e94560"
       />
     </div>
   );
