@@ -110,9 +110,10 @@ std::uint64_t container_size(std::size_t name_size, std::uint64_t plaintext_size
 
 Bytes seal_header(const HeaderFields& fields, const FileKeys& keys) {
   const std::size_t name_size = fields.name.size();
-  Bytes header;
+  // Made from the magic, then grown: GCC 12 misreads an insert into a vector
+  // that reserve() alone has sized as an overflow.
+  Bytes header(kMagic.begin(), kMagic.end());
   header.reserve(header_size(name_size, fields.plaintext_size));
-  header.insert(header.end(), kMagic.begin(), kMagic.end());
   header.push_back(kVersion);
   put_be(header, fields.kdf.memory_kib, 4);
   put_be(header, fields.kdf.passes, 4);
