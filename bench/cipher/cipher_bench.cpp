@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop {
 namespace {

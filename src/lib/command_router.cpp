@@ -11,7 +11,7 @@
 #include "commands/encrypt_cmd.hpp"
 #include "commands/guarded.hpp"
 #include "lib/task_pool.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop {

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "utils/openssl_ptr.hpp"
 #include "utils/stored_name.hpp"
 #include "utils/strong_gcm.hpp"
 
@@ -40,22 +41,15 @@ std::uint64_t get_be(ByteView in, std::size_t at, int bytes) {
   return value;
 }
 
-struct MacFree {
-  void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
-};
-struct MacCtxFree {
-  void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
-};
-
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "sealdrop: %s\n", what);
   std::abort();
 }
 
 std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
-  static const std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+  static const UniquePtr<EVP_MAC> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
   if (!mac) fatal("libcrypto offers no HMAC");
-  std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(mac.get()));
+  UniquePtr<EVP_MAC_CTX> ctx(EVP_MAC_CTX_new(mac.get()));
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
