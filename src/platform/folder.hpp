@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/file_status.hpp"
 #include "platform/unique_fd.hpp"

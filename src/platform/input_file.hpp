@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/file_status.hpp"
 #include "platform/unique_fd.hpp"
