@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 using namespace sealdrop;
 

@@ -6,8 +6,6 @@ add_library(sealdrop_cli STATIC
   cli/password_source.cpp
   cli/byte_figures.cpp
   cli/progress_line.cpp
-  cli/interrupt.cpp
-  cli/terminal_guard.cpp
   cli/report.cpp
   cli/shell_quote.cpp
   cli/fd_write.cpp

@@ -1,6 +1,7 @@
 # Wipes every block freed through operator delete; linked into the executables that receive
 # passwords (an object library, so that the replacement is part of the executable itself).
 add_library(sealdrop_wipe_on_free OBJECT lib/wipe_on_free.cpp)
+target_link_libraries(sealdrop_wipe_on_free PUBLIC sealdrop_platform)
 
 # File jobs, the seven commands, the router and its worker pool. No GUI here:
 # the app's shell and the headless runner both sit on top of it.
@@ -10,7 +11,6 @@ add_library(sealdrop_core STATIC
   services/io_error.cpp
   services/progress.cpp
   services/byte_progress.cpp
-  services/output_folder.cpp
   services/file_io.cpp
   services/folder_flushes.cpp
   services/batch_outputs.cpp
@@ -38,5 +38,5 @@ add_library(sealdrop_core STATIC
 )
 target_include_directories(sealdrop_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sealdrop_core
-  PUBLIC sealdrop_cipher sealdrop_strong sealdrop_bridge nlohmann_json::nlohmann_json
+  PUBLIC sealdrop_platform sealdrop_cipher sealdrop_strong sealdrop_bridge nlohmann_json::nlohmann_json
          Threads::Threads)

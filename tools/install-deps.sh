@@ -10,7 +10,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-format
   clang-19 libclang-rt-19-dev  # fuzzing: std::expected needs clang >= 19 with libstdc++ 12
-  # cipher core, JSON, embedded assets
+  # ciphers, JSON, embedded assets
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev brotli
   # the strong container: Argon2id (libcrypto has no Argon2 in OpenSSL 3.0)
   libargon2-dev

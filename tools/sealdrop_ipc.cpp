@@ -20,7 +20,7 @@
 #include "bridge/invocation.hpp"
 #include "bridge/line_reader.hpp"
 #include "lib/command_router.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop {

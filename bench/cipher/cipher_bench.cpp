@@ -1,6 +1,6 @@
-// Throughput of the cipher core beside libcrypto driven directly on the same
+// Throughput of the AES-CBC cipher beside libcrypto driven directly on the same
 // buffers (the ceiling): each side returns a freshly allocated result, as a
-// caller of the core gets one.
+// caller of the cipher gets one.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop {
 namespace {

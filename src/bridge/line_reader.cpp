@@ -1,12 +1,11 @@
 #include "bridge/line_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "utils/aes_core.hpp"
+#include "platform/descriptor.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 namespace {
@@ -23,12 +22,13 @@ bool LineReader::fill() {
   // Everything before end_ has been handed over and wiped.
   begin_ = end_ = 0;
   while (true) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-    if (got > 0) {
-      end_ = std::size_t(got);
+    const auto got = platform::read_some(
+        fd_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size()));
+    if (got && *got > 0) {
+      end_ = *got;
       return true;
     }
-    if (got < 0 && errno == EINTR) continue;
+    if (!got && got.error() == EINTR) continue;
     at_end_ = true;
     return false;
   }

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 namespace {

@@ -1,13 +1,12 @@
 #include "cli/conflict_prompt.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
+#include <span>
 
 #include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
+#include "platform/descriptor.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -32,15 +31,14 @@ LineEnd read_line(int fd, std::string& line, const BatchWatch& watch) {
   line.clear();
   for (;;) {
     if (watch.stopped()) return LineEnd::stopped;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, 250);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    char byte = 0;
-    const ssize_t count = ::read(fd, &byte, 1);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) return LineEnd::end_of_input;
+    const auto ready = platform::wait_readable(fd, 250);
+    if ((ready && !*ready) || (!ready && ready.error() == EINTR)) continue;
+    std::uint8_t byte = 0;
+    const auto count = platform::read_some(fd, std::span(&byte, 1));
+    if (!count && (count.error() == EINTR || count.error() == EAGAIN)) continue;
+    if (!count || *count == 0) return LineEnd::end_of_input;
     if (byte == '\n') return LineEnd::line;
-    if (line.size() < kLongestAnswer) line.push_back(byte);
+    if (line.size() < kLongestAnswer) line.push_back(static_cast<char>(byte));
   }
 }
 
@@ -56,13 +54,9 @@ std::optional<ConflictAnswer> parse_conflict_answer(std::string_view line) {
 }
 
 std::unique_ptr<TerminalQuestion> TerminalQuestion::open(ProgressLine* progress) {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return nullptr;
-  return std::unique_ptr<TerminalQuestion>(new TerminalQuestion(tty, progress));
-}
-
-TerminalQuestion::~TerminalQuestion() {
-  ::close(tty_);
+  auto tty = platform::open_terminal();
+  if (!tty) return nullptr;
+  return std::unique_ptr<TerminalQuestion>(new TerminalQuestion(std::move(*tty), progress));
 }
 
 std::optional<ConflictAnswer> TerminalQuestion::resolve(const std::string& path,
@@ -72,14 +66,14 @@ std::optional<ConflictAnswer> TerminalQuestion::resolve(const std::string& path,
   std::string line;
   for (;;) {
     // The name came from a file name: quoted, it cannot drive the terminal.
-    write_all(tty_, shell_quoted(path) + " 已存在，替换吗？[y/N/a=全部替换/k=保留两者] ");
-    const LineEnd end = read_line(tty_, line, watch);
+    write_all(tty_.get(), shell_quoted(path) + " 已存在，替换吗？[y/N/a=全部替换/k=保留两者] ");
+    const LineEnd end = read_line(tty_.get(), line, watch);
     if (end == LineEnd::stopped) {
-      write_all(tty_, "\n");
+      write_all(tty_.get(), "\n");
       break;
     }
     if (end == LineEnd::end_of_input) {
-      write_all(tty_, "\n");
+      write_all(tty_.get(), "\n");
       answer = ConflictAnswer{ConflictChoice::skip};
       break;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/progress_line.hpp"
+#include "platform/unique_fd.hpp"
 #include "services/conflicts.hpp"
 
 namespace sealdrop::cli {
@@ -24,15 +25,15 @@ class TerminalQuestion final : public ConflictResolver {
   static std::unique_ptr<TerminalQuestion> open(ProgressLine* progress);
   TerminalQuestion(const TerminalQuestion&) = delete;
   TerminalQuestion& operator=(const TerminalQuestion&) = delete;
-  ~TerminalQuestion();
 
   // `path` as the row names its output. Nullopt once `watch` asks to stop
   // (Ctrl-C); the end of the terminal's input counts as "skip".
   std::optional<ConflictAnswer> resolve(const std::string& path, const BatchWatch& watch) override;
 
  private:
-  TerminalQuestion(int tty, ProgressLine* progress) : tty_(tty), progress_(progress) {}
-  int tty_;
+  TerminalQuestion(platform::UniqueFd tty, ProgressLine* progress)
+      : tty_(std::move(tty)), progress_(progress) {}
+  platform::UniqueFd tty_;
   ProgressLine* progress_;
 };
 

@@ -1,18 +1,15 @@
 #include "cli/fd_write.hpp"
 
-#include <unistd.h>
+#include <cstdint>
+#include <span>
 
-#include <cerrno>
+#include "platform/descriptor.hpp"
 
 namespace sealdrop::cli {
 
 void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  (void)platform::write_all(fd, bytes);
 }
 
 }  // namespace sealdrop::cli

@@ -1,20 +1,18 @@
 #include "cli/jobs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <expected>
 #include <memory>
 #include <span>
 
 #include "cli/conflict_prompt.hpp"
+#include "platform/descriptor.hpp"
+#include "platform/file_status.hpp"
 #include "services/batch_engine.hpp"
 #include "services/batch_reporter.hpp"
 #include "services/io_error.hpp"
 #include "services/stream_pump.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 #include "utils/container_format.hpp"
 
 namespace sealdrop::cli {
@@ -23,27 +21,34 @@ namespace {
 // An input file opened for the stream; standard input is used as it is.
 class InputDescriptor {
  public:
-  explicit InputDescriptor(const std::string& path)
-      : fd_(path == kStandardStream ? STDIN_FILENO
-                                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)),
-        owned_(path != kStandardStream) {}
-  InputDescriptor(const InputDescriptor&) = delete;
-  InputDescriptor& operator=(const InputDescriptor&) = delete;
-  ~InputDescriptor() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+  explicit InputDescriptor(const std::string& path) {
+    if (path == kStandardStream) {
+      fd_ = platform::kStandardInput;
+      return;
+    }
+    auto opened = platform::open_for_reading(path, false);
+    if (!opened) {
+      error_ = opened.error();
+      return;
+    }
+    owned_ = std::move(*opened);
+    fd_ = owned_.get();
   }
+  // -1 when the open failed; error() then tells why.
   int get() const { return fd_; }
+  int error() const { return error_; }
 
  private:
-  int fd_;
-  bool owned_;
+  platform::UniqueFd owned_;
+  int fd_ = -1;
+  int error_ = 0;
 };
 
 // Opens `input` for the stream; a folder is refused at the open, as a batch refuses it.
 std::expected<void, StepError> check_opened(const InputDescriptor& in) {
-  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_error_text(errno)});
-  struct stat info {};
-  if (::fstat(in.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_error_text(in.error())});
+  const auto status = platform::descriptor_status(in.get());
+  if (status && status->kind == platform::FileKind::folder) {
     return std::unexpected(StepError{Step::open, io_error_text(EISDIR)});
   }
   return {};
@@ -52,19 +57,19 @@ std::expected<void, StepError> check_opened(const InputDescriptor& in) {
 // A container in a regular file shows a wrong password or a bad length in its last
 // blocks: checked before a byte of plaintext goes out. A pipe can only tell at its end.
 std::expected<void, StepError> check_file_container(int fd, std::string_view password) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto status = platform::descriptor_status(fd);
+  if (!status || status->kind != platform::FileKind::regular) return {};
+  const std::uint64_t size = status->size;
   std::uint8_t head[kContainerHeadSize];
-  const ssize_t head_read = ::pread(fd, head, sizeof head, 0);
-  if (head_read > 0 && identify_container(ByteView(head, std::size_t(head_read))).strong_magic) {
+  const auto head_read = platform::read_some_at(fd, 0, head);
+  if (head_read && *head_read > 0 && identify_container(ByteView(head, *head_read)).strong_magic) {
     return std::unexpected(StepError{Step::cipher, std::string(kStrongNotStreamed)});
   }
   std::uint8_t tail[2 * kBlockSize];
   const std::size_t tail_size = size < sizeof tail ? static_cast<std::size_t>(size) : sizeof tail;
-  const ssize_t read = ::pread(fd, tail, tail_size, static_cast<off_t>(size - tail_size));
-  if (read != static_cast<ssize_t>(tail_size)) {
-    return std::unexpected(StepError{Step::read, io_error_text(read < 0 ? errno : EIO)});
+  const auto read = platform::read_some_at(fd, size - tail_size, std::span(tail, tail_size));
+  if (!read || *read != tail_size) {
+    return std::unexpected(StepError{Step::read, io_error_text(!read ? read.error() : EIO)});
   }
   const Key key = normalize_key(password);
   if (auto checked = check_container_tail(size, ByteView(tail, tail_size), key); !checked) {
@@ -115,7 +120,8 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password,
     streamed = check_file_container(in.get(), password);
   }
   if (streamed) {
-    streamed = run_stream(job.direction, in.get(), STDOUT_FILENO, password, reporter.watch());
+    streamed = run_stream(job.direction, in.get(), platform::kStandardOutput, password,
+                          reporter.watch());
   }
   if (!streamed) {
     return finished({input, "", false, batch_message(streamed.error(), job.direction)});

@@ -1,8 +1,4 @@
 // sealdrop-cli: encrypts and decrypts files from a terminal or a script.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -10,12 +6,14 @@
 #include <string>
 #include <variant>
 
-#include "cli/interrupt.hpp"
 #include "cli/jobs.hpp"
 #include "cli/options.hpp"
 #include "cli/password_source.hpp"
 #include "cli/progress_line.hpp"
 #include "cli/report.hpp"
+#include "platform/descriptor.hpp"
+#include "platform/file_status.hpp"
+#include "platform/interrupt_source.hpp"
 #include "services/io_error.hpp"
 #include "utils/secret_memory.hpp"
 
@@ -28,24 +26,13 @@ bool print(std::FILE* stream, const std::string& text) {
   return std::fflush(stream) == 0 && written;
 }
 
-// A standard descriptor that was closed is taken by one that refuses its use (reading a
-// write-only /dev/null, writing a read-only one), so that no file the program opens lands
-// on it: the report printed to "standard output" would otherwise go into a user's file.
-void occupy_closed_standard_descriptors() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int taken = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (taken >= 0 && taken != fd) ::close(taken);  // a lower one was closed and is taken now
-  }
-}
-
 // Whether the folder the outputs go into is missing: told once, before any work. A folder
 // that is there but cannot be entered is left to each file's own failure.
 bool output_folder_missing(const RunJob& job) {
   if (!job.output_dir || job.writes_standard_output()) return false;
-  struct stat info {};
-  if (::stat(job.output_dir->c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return !S_ISDIR(info.st_mode);
+  const auto status = platform::status_of(*job.output_dir);
+  if (!status) return status.error() == ENOENT || status.error() == ENOTDIR;
+  return status->kind != platform::FileKind::folder;
 }
 
 // Options that answer without running anything.
@@ -67,7 +54,7 @@ int run(const RunJob& job) {
     print(stderr, "sealdrop-cli: 输出文件夹不存在: " + *job.output_dir + "\n");
     return kExitUsage;
   }
-  InterruptWatch interrupts;
+  platform::InterruptSource interrupts;
   const auto password = read_password(job.password, job.direction, interrupts.stop_flag());
   if (!password) {
     if (password.error().failure == PasswordFailure::interrupted) {
@@ -78,7 +65,7 @@ int run(const RunJob& job) {
   }
 
   std::optional<ProgressLine> progress;
-  if (!job.quiet && ::isatty(STDERR_FILENO) == 1) progress.emplace();
+  if (!job.quiet && platform::is_terminal(platform::kStandardError)) progress.emplace();
   BatchObserver* const observer = progress ? &*progress : nullptr;
   BatchResult batch;
   if (job.writes_standard_output()) {
@@ -109,7 +96,9 @@ int run(const RunJob& job) {
 int main(int argc, char** argv) {
   using namespace sealdrop::cli;
   sealdrop::refuse_core_dumps();  // before any password is read
-  occupy_closed_standard_descriptors();
+  // Before anything is opened: the report printed to "standard output" must never land
+  // in a file the program opened on a closed descriptor's number.
+  sealdrop::platform::occupy_closed_standard_descriptors();
   const CommandLine command_line = parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   if (const auto* job = std::get_if<RunJob>(&command_line)) return run(*job);

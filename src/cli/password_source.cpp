@@ -1,17 +1,13 @@
 #include "cli/password_source.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <optional>
+#include <cstdint>
 #include <string_view>
 
 #include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
-#include "cli/terminal_guard.hpp"
+#include "platform/console.hpp"
+#include "platform/descriptor.hpp"
 #include "services/io_error.hpp"
 #include "utils/secret_memory.hpp"
 
@@ -34,20 +30,6 @@ std::string_view empty_password_message(Direction direction) {
 PasswordError refused(std::string message) {
   return {PasswordFailure::refused, std::move(message)};
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A line being typed or read, on pages of its own that stay out of swap and core dumps;
 // wiped when dropped.
@@ -72,9 +54,8 @@ class SecretLine {
 bool wait_readable(int fd, const std::atomic<bool>& stop) {
   for (;;) {
     if (stop.load()) return false;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, 250);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // read() tells which
+    const auto ready = platform::wait_readable(fd, 250);
+    if ((ready && *ready) || (!ready && ready.error() != EINTR)) return true;  // read() tells which
   }
 }
 
@@ -86,55 +67,29 @@ std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::stri
   const PasswordError interrupted{PasswordFailure::interrupted, "已取消"};
   for (;;) {
     if (!wait_readable(fd, stop)) return std::unexpected(interrupted);
-    char byte = 0;
-    const ssize_t count = ::read(fd, &byte, 1);
-    if (count < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(refused(std::string(where) + ": " + io_error_text(errno)));
+    std::uint8_t byte = 0;
+    const auto count = platform::read_some(fd, std::span(&byte, 1));
+    if (!count) {
+      if (count.error() == EINTR || count.error() == EAGAIN) continue;
+      return std::unexpected(refused(std::string(where) + ": " + io_error_text(count.error())));
     }
-    if (count == 0 || byte == '\n') break;
+    if (*count == 0 || byte == '\n') break;
     if (line.full()) {
       return std::unexpected(refused(std::string(where) + ": the password line is longer than " +
                                      std::to_string(kLongestLine) + " bytes"));
     }
-    line.push_back(byte);
+    line.push_back(static_cast<char>(byte));
   }
   if (line.view().ends_with('\r')) line.pop_back();
   return {};
 }
 
-// The terminal with echo off for as long as it lives; the typed line end is still shown. A
-// signal that ends the program meanwhile turns echo back on first.
-class QuietTerminal {
- public:
-  explicit QuietTerminal(int fd) : fd_(fd) {
-    if (::tcgetattr(fd_, &saved_) != 0) return;
-    guard_.emplace(fd_, saved_);
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL;
-    active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
-  }
-  QuietTerminal(const QuietTerminal&) = delete;
-  QuietTerminal& operator=(const QuietTerminal&) = delete;
-  ~QuietTerminal() {
-    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
-  }
-  bool active() const { return active_; }
-
- private:
-  int fd_;
-  termios saved_{};
-  bool active_ = false;
-  std::optional<TerminalGuard> guard_;  // goes after the settings are back
-};
-
 std::expected<void, PasswordError> ask(int tty, std::string_view prompt, SecretLine& line,
                                        const std::atomic<bool>& stop) {
-  QuietTerminal quiet(tty);
+  const platform::HiddenInput quiet(tty);
   if (!quiet.active()) {
     return std::unexpected(
-        refused("the terminal cannot hide the password: " + io_error_text(errno)));
+        refused("the terminal cannot hide the password: " + io_error_text(quiet.error())));
   }
   write_all(tty, prompt);
   auto read = read_line(tty, line, "the terminal", stop);
@@ -144,14 +99,14 @@ std::expected<void, PasswordError> ask(int tty, std::string_view prompt, SecretL
 
 std::expected<Password, PasswordError> from_terminal(Direction direction,
                                                      const std::atomic<bool>& stop) {
-  const Descriptor tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (tty.get() < 0) {
+  const auto tty = platform::open_terminal();
+  if (!tty) {
     return std::unexpected(refused(
         "no terminal to ask the password on: give --password-file FILE or --password-fd N"));
   }
   SecretLine first;
   const bool encrypting = direction == Direction::encrypt;
-  if (auto asked = ask(tty.get(), encrypting ? kEncryptPrompt : kDecryptPrompt, first, stop);
+  if (auto asked = ask(tty->get(), encrypting ? kEncryptPrompt : kDecryptPrompt, first, stop);
       !asked) {
     return std::unexpected(std::move(asked.error()));
   }
@@ -160,7 +115,7 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
   }
   if (encrypting) {
     SecretLine second;
-    if (auto asked = ask(tty.get(), kConfirmPrompt, second, stop); !asked) {
+    if (auto asked = ask(tty->get(), kConfirmPrompt, second, stop); !asked) {
       return std::unexpected(std::move(asked.error()));
     }
     if (second.view() != first.view()) return std::unexpected(refused(std::string(kMismatch)));
@@ -193,9 +148,9 @@ std::expected<Password, PasswordError> read_password(const PasswordSource& sourc
     const std::string where = "--password-file " + shell_quoted(file->path);
     // Without O_NONBLOCK, opening a FIFO waits for a writer where no signal can stop it;
     // the reading below waits for input itself, and looks at `stop` while it does.
-    const Descriptor fd(::open(file->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(refused(where + ": " + io_error_text(errno)));
-    return from_descriptor(fd.get(), where, direction, stop);
+    const auto fd = platform::open_for_reading(file->path, true);
+    if (!fd) return std::unexpected(refused(where + ": " + io_error_text(fd.error())));
+    return from_descriptor(fd->get(), where, direction, stop);
   }
   if (const auto* descriptor = std::get_if<PasswordFd>(&source)) {
     return from_descriptor(descriptor->fd, "--password-fd " + std::to_string(descriptor->fd),

@@ -1,13 +1,11 @@
 #include "cli/progress_line.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
 #include "services/paths.hpp"
+#include "platform/descriptor.hpp"
 
 namespace sealdrop::cli {
 namespace {
@@ -48,13 +46,12 @@ std::size_t columns_of(char32_t point) {
 }
 
 std::size_t stderr_columns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const auto columns = platform::terminal_columns(platform::kStandardError)) return *columns;
   return kDefaultColumns;
 }
 
 void write_stderr(std::string_view text) {
-  write_all(STDERR_FILENO, text);
+  write_all(platform::kStandardError, text);
 }
 
 }  // namespace

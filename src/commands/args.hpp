@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/invocation.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop {

@@ -4,7 +4,7 @@
 
 #include "commands/args.hpp"
 #include "commands/guarded.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop::commands {
 namespace {

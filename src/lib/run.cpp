@@ -1,16 +1,15 @@
 #include "lib/run.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "commands/batch_registry.hpp"
 #include "lib/app_settings.hpp"
 #include "lib/command_router.hpp"
+#include "platform/error_text.hpp"
+#include "platform/threads.hpp"
 
 namespace sealdrop {
 namespace {
@@ -22,20 +21,6 @@ constexpr int kFatalExit = 101;
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   std::exit(kFatalExit);
-}
-
-struct SettingsJob {
-  std::optional<shell::AppSettings> settings;
-};
-
-void* build_settings(void* data) {
-  auto& job = *static_cast<SettingsJob*>(data);
-  try {
-    job.settings = make_app_settings();
-  } catch (...) {
-    // Reported by the waiting thread: the record is missing.
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -57,21 +42,19 @@ shell::Builder make_builder(std::unique_ptr<shell::Service> dialogs) {
 }
 
 std::expected<shell::AppSettings, std::string> build_settings_on_thread() {
-  SettingsJob job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  // An explicit size: no minimum from the environment applies.
-  pthread_attr_setstacksize(&attributes, kSettingsStack);
-  pthread_t thread;
-  const int error = pthread_create(&thread, &attributes, build_settings, &job);
-  pthread_attr_destroy(&attributes);
-  if (error != 0)
+  std::optional<shell::AppSettings> settings;
+  const auto ran = platform::run_on_thread(kSettingsStack, "gen-settings", [&settings] {
+    try {
+      settings = make_app_settings();
+    } catch (...) {
+      // Reported by the waiting thread: the settings are missing.
+    }
+  });
+  if (!ran)
     return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
-                           std::strerror(error));
-  pthread_setname_np(thread, "gen-settings");
-  pthread_join(thread, nullptr);
-  if (!job.settings) return std::unexpected(std::string("failed to create the generated settings"));
-  return std::move(*job.settings);
+                           platform::error_message(ran.error()));
+  if (!settings) return std::unexpected(std::string("failed to create the generated settings"));
+  return std::move(*settings);
 }
 
 void run(std::vector<std::string> files) {

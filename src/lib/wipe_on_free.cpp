@@ -7,17 +7,16 @@
 // Not built under AddressSanitizer, which replaces the allocator itself.
 #if !defined(__SANITIZE_ADDRESS__)
 
-#include <malloc.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <new>
+
+#include "platform/memory.hpp"
 
 namespace {
 
 void wipe_and_free(void* block) noexcept {
   if (block == nullptr) return;
-  explicit_bzero(block, malloc_usable_size(block));
+  sealdrop::platform::wipe(block, sealdrop::platform::usable_size(block));
   std::free(block);
 }
 

@@ -1,9 +1,5 @@
 #include "services/batch_engine.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -14,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/file_status.hpp"
 #include "services/batch_outputs.hpp"
 #include "services/batch_schedule.hpp"
 #include "services/byte_progress.hpp"
@@ -27,9 +24,8 @@ namespace sealdrop {
 namespace {
 
 bool readable_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+  const auto status = platform::status_of(path);
+  return status && status->kind == platform::FileKind::regular && platform::may_read(path);
 }
 
 std::string success_message(Direction direction, std::string_view type) {

@@ -1,17 +1,12 @@
 #include "services/batch_outputs.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "platform/file_status.hpp"
 #include "services/paths.hpp"
 
 namespace sealdrop {
 namespace {
-
-FileIdentity identity_of(const struct stat& info) {
-  return {info.st_dev, info.st_ino};
-}
 
 bool contains(const std::vector<FileIdentity>& identities, FileIdentity identity) {
   return std::ranges::find(identities, identity) != identities.end();
@@ -23,18 +18,19 @@ BatchOutputs::BatchOutputs(std::span<const std::string> inputs) {
   for (const std::string& input : inputs) {
     // Both the file an input leads to and, for a link, the link itself: an
     // output put in place of the link would be read instead of the file.
-    struct stat info {};
-    if (::stat(input.c_str(), &info) == 0) inputs_.push_back(identity_of(info));
-    if (::lstat(input.c_str(), &info) == 0) inputs_.push_back(identity_of(info));
+    if (const auto target = platform::status_of(input)) inputs_.push_back(target->identity);
+    if (const auto itself = platform::link_status_of(input)) inputs_.push_back(itself->identity);
   }
 }
 
 bool BatchOutputs::taken(const std::string& path) const {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return false;
-  if (contains(inputs_, identity_of(info)) || contains(written_, identity_of(info))) return true;
-  if (!S_ISLNK(info.st_mode) || ::stat(path.c_str(), &info) != 0) return false;
-  return contains(inputs_, identity_of(info)) || contains(written_, identity_of(info));
+  const auto itself = platform::link_status_of(path);
+  if (!itself) return false;
+  if (contains(inputs_, itself->identity) || contains(written_, itself->identity)) return true;
+  if (itself->kind != platform::FileKind::link) return false;
+  const auto target = platform::status_of(path);
+  if (!target) return false;
+  return contains(inputs_, target->identity) || contains(written_, target->identity);
 }
 
 std::string BatchOutputs::claim(const std::string& path) const {
@@ -46,8 +42,7 @@ void BatchOutputs::record(FileIdentity written) {
 }
 
 bool path_exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return platform::link_status_of(path).has_value();
 }
 
 std::string next_free_path(const std::string& path) {

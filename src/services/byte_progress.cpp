@@ -1,19 +1,17 @@
 #include "services/byte_progress.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <thread>
+
+#include "platform/file_status.hpp"
 
 namespace sealdrop {
 
 std::uint64_t readable_size(const std::string& path) {
   if (path.find('\0') != std::string::npos) return 0;  // names no file: the open fails
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
+  const auto status = platform::status_of(path);
+  if (!status || status->kind != platform::FileKind::regular) return 0;
+  if (!platform::may_read(path)) return 0;
+  return status->size;
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "services/io_result.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 

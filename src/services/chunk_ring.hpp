@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 

@@ -3,18 +3,16 @@
 // its final name only then.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/input_file.hpp"
+#include "platform/staged_file.hpp"
 #include "services/byte_stream.hpp"
 #include "services/output_folder.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 
@@ -25,13 +23,9 @@ class InputFile final : public ByteSource {
   // a regular file opens, and is_regular() tells.
   static IoResult<InputFile> open(const std::string& path);
 
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&&) = delete;
-  ~InputFile();
-
-  bool is_regular() const { return S_ISREG(opened_.st_mode); }
-  std::uint64_t size() const { return static_cast<std::uint64_t>(opened_.st_size); }
-  FileIdentity identity() const { return {opened_.st_dev, opened_.st_ino}; }
+  bool is_regular() const { return file_.opened().kind == platform::FileKind::regular; }
+  std::uint64_t size() const { return file_.opened().size; }
+  FileIdentity identity() const { return file_.opened().identity; }
 
   // The next bytes into `buffer`, as many as fit; 0 at the end of the file.
   IoResult<std::size_t> read(std::span<std::uint8_t> buffer) override;
@@ -43,11 +37,9 @@ class InputFile final : public ByteSource {
   IoResult<bool> changed_since_open() const;
 
  private:
-  InputFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
-  IoResult<std::size_t> fill(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> offset);
+  explicit InputFile(platform::InputFile file) : file_(std::move(file)) {}
 
-  int fd_ = -1;
-  struct stat opened_ {};
+  platform::InputFile file_;
   std::uint64_t consumed_ = 0;  // bytes read() handed out
 };
 
@@ -60,44 +52,24 @@ class StagedOutput final : public ByteSink {
  public:
   static IoResult<StagedOutput> create(OutputFolder folder);
 
-  StagedOutput(StagedOutput&& other) noexcept;
-  StagedOutput& operator=(StagedOutput&&) = delete;
-  ~StagedOutput();
-
   IoResult<void> write(ByteView bytes) override;
   // Flushes what was written to disk; commit() then has only the name to add.
   IoResult<void> settle() override;
   // `name` is relative to the folder; the file then gets `mode`.
-  IoResult<void> commit(const std::string& name, mode_t mode);
+  IoResult<void> commit(const std::string& name, FileMode mode);
   // As commit(), but only where nothing stands at `name`: fails with EEXIST
   // otherwise, touching nothing.
-  IoResult<void> commit_new(const std::string& name, mode_t mode);
+  IoResult<void> commit_new(const std::string& name, FileMode mode);
 
-  const OutputFolder& folder() const { return folder_; }
+  const OutputFolder& folder() const { return file_.folder(); }
   // The folder, for flushing once the output is committed.
-  OutputFolder take_folder() && { return std::move(folder_); }
-  FileIdentity identity() const { return identity_; }
+  OutputFolder take_folder() && { return std::move(file_).take_folder(); }
+  FileIdentity identity() const { return file_.identity(); }
 
  private:
-  StagedOutput(OutputFolder folder, int fd, std::string temporary_name, FileIdentity identity)
-      : folder_(std::move(folder)),
-        fd_(fd),
-        temporary_name_(std::move(temporary_name)),
-        identity_(identity) {}
-  void start_writeback();
-  IoResult<void> commit_as(const std::string& name, mode_t mode, bool may_replace);
-  IoResult<void> put_in_place(const std::string& name, bool may_replace);
-  IoResult<void> link_unnamed(const std::string& name, bool may_replace);
-  IoResult<void> rename_new(const std::string& name);
+  explicit StagedOutput(platform::StagedFile file) : file_(std::move(file)) {}
 
-  OutputFolder folder_;
-  int fd_ = -1;
-  std::string temporary_name_;  // empty for an unnamed file, and once committed
-  FileIdentity identity_;
-  std::uint64_t written_ = 0;
-  std::uint64_t started_ = 0;  // bytes handed to writeback so far
-  std::uint64_t settled_ = 0;  // bytes known to be on their way to the disk
-  bool synced_ = false;        // flushed since the last write
+  platform::StagedFile file_;
 };
 
 }  // namespace sealdrop

@@ -1,7 +1,5 @@
 #include "services/file_pipeline.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -63,9 +61,9 @@ std::expected<void, StepError> check_unchanged(const InputFile& source) {
 
 // The mode the output at `name` gets, or why it may not be written there.
 // `input` is the file being read, when the output must not replace it.
-std::expected<mode_t, StepError> check_final_name(const OutputFolder& folder,
-                                                  const std::string& name,
-                                                  const FileIdentity* input) {
+std::expected<FileMode, StepError> check_final_name(const OutputFolder& folder,
+                                                    const std::string& name,
+                                                    const FileIdentity* input) {
   if (name.empty()) return fail_io(Step::write, EISDIR);  // "folder/": as a plain create
   const auto earlier = folder.earlier_file(name);
   if (!earlier) return fail_io(Step::write, earlier.error());
@@ -77,18 +75,11 @@ std::expected<mode_t, StepError> check_final_name(const OutputFolder& folder,
   return (*earlier)->mode;
 }
 
-// The longest name, in bytes, the folder's file system takes; none when it does not say.
-std::optional<std::size_t> name_limit(const OutputFolder& folder) {
-  const long limit = ::fpathconf(folder.fd(), _PC_NAME_MAX);
-  if (limit <= 0) return std::nullopt;
-  return static_cast<std::size_t>(limit);
-}
-
 // A stored name comes from the container's writer, who may have had a longer
 // limit than this folder: it is fitted before the data is decrypted, so that
 // a long file is never decrypted only to be refused at its commit.
 std::string fitted_name(const OutputFolder& folder, std::string name) {
-  const auto limit = name_limit(folder);
+  const auto limit = folder.longest_name();
   if (!limit || name.size() <= *limit) return name;
   return strong::shortened_name(name, *limit);
 }

@@ -1,8 +1,5 @@
 #include "services/stream_pump.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -10,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/threads.hpp"
 #include "services/chunk_ring.hpp"
 #include "services/io_error.hpp"
 #include "utils/container_format.hpp"
@@ -102,18 +100,8 @@ class WriterThread {
  public:
   WriterThread(ChunkRing& ring, ChunkWriter& writer) : ring_(ring) {
     // The writer takes no signals: a stop signal must reach the reading thread,
-    // whose wait for input it cuts short. The new thread inherits the mask.
-    sigset_t all;
-    sigset_t previous;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
-    try {
-      thread_ = std::thread([&writer] { writer.run(); });
-    } catch (...) {
-      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-      throw;
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // whose wait for input it cuts short.
+    thread_ = platform::start_thread_without_signals([&writer] { writer.run(); });
   }
   WriterThread(const WriterThread&) = delete;
   WriterThread& operator=(const WriterThread&) = delete;

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "services/direction.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop {
 

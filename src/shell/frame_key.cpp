@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "utils/aes_core.hpp"
+#include "utils/random.hpp"
 
 namespace sealdrop::shell {
 

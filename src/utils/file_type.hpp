@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 

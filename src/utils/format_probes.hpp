@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop::probe {
 

@@ -1,18 +1,12 @@
 #include "utils/secret_memory.hpp"
 
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <new>
-#include <utility>
-
-#include "utils/aes_core.hpp"
+#include "platform/memory.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop {
 
 void refuse_core_dumps() noexcept {
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  platform::refuse_core_dumps();
 }
 
 namespace {
@@ -81,44 +75,6 @@ void scrub_password_traces() noexcept {
   scrub_stack_below();
 }
 
-LockedBytes::LockedBytes(std::size_t capacity) : capacity_(capacity) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  mapped_ = (capacity == 0 ? 1 : (capacity + page - 1) / page) * page;
-  void* pages =
-      ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<char*>(pages);
-  locked_ = ::mlock(pages, mapped_) == 0;
-  if (!locked_) ::madvise(pages, mapped_, MADV_DONTDUMP);
-}
-
-LockedBytes::LockedBytes(LockedBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)),
-      locked_(std::exchange(other.locked_, false)) {}
-
-LockedBytes& LockedBytes::operator=(LockedBytes&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
-    locked_ = std::exchange(other.locked_, false);
-  }
-  return *this;
-}
-
-LockedBytes::~LockedBytes() {
-  release();
-}
-
-void LockedBytes::release() noexcept {
-  if (data_ == nullptr) return;
-  secure_wipe(data_, mapped_);
-  if (locked_) ::munlock(data_, mapped_);
-  ::munmap(data_, mapped_);
-  data_ = nullptr;
-}
+LockedBytes::LockedBytes(std::size_t capacity) : pages_(capacity), capacity_(capacity) {}
 
 }  // namespace sealdrop

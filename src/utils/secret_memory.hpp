@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/memory.hpp"
+
 namespace sealdrop {
 
 // Makes the process non-dumpable: no core file is written should it crash, and other
@@ -24,25 +26,16 @@ class LockedBytes {
  public:
   // Throws std::bad_alloc when no pages can be mapped.
   explicit LockedBytes(std::size_t capacity);
-  LockedBytes(LockedBytes&& other) noexcept;
-  LockedBytes& operator=(LockedBytes&& other) noexcept;
-  LockedBytes(const LockedBytes&) = delete;
-  LockedBytes& operator=(const LockedBytes&) = delete;
-  ~LockedBytes();
 
-  char* data() { return data_; }
-  const char* data() const { return data_; }
+  char* data() { return pages_.data(); }
+  const char* data() const { return pages_.data(); }
   std::size_t capacity() const { return capacity_; }
   // False when only MADV_DONTDUMP could be set.
-  bool locked() const { return locked_; }
+  bool locked() const { return pages_.locked(); }
 
  private:
-  void release() noexcept;
-
-  char* data_ = nullptr;
+  platform::SecretPages pages_;
   std::size_t capacity_ = 0;
-  std::size_t mapped_ = 0;
-  bool locked_ = false;
 };
 
 }  // namespace sealdrop

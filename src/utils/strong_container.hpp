@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 #include "utils/strong_format.hpp"
 #include "utils/strong_gcm.hpp"
 #include "utils/strong_header.hpp"

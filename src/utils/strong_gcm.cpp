@@ -24,10 +24,6 @@ const EVP_CIPHER* aes256_gcm() {
   return cipher;
 }
 
-EVP_CIPHER_CTX* as_ctx(void* ctx) {
-  return static_cast<EVP_CIPHER_CTX*>(ctx);
-}
-
 void require_fits_int(ByteView in) {
   if (in.size() > static_cast<std::size_t>(INT_MAX)) fatal("AES-GCM input too long");
 }
@@ -42,14 +38,10 @@ Nonce chunk_nonce(std::uint64_t index, bool last) {
   return nonce;
 }
 
-void Gcm::CtxFree::operator()(void* ctx) const {
-  EVP_CIPHER_CTX_free(as_ctx(ctx));  // also cleanses the expanded key
-}
-
 Gcm::Gcm(const Key& key, Direction direction) : ctx_(EVP_CIPHER_CTX_new()) {
   if (!ctx_) fatal("out of memory for a cipher context");
   if (key.size() != 32) fatal("AES-256-GCM needs a 32-byte key");
-  if (EVP_CipherInit_ex2(as_ctx(ctx_.get()), aes256_gcm(), key.bytes().data(), nullptr,
+  if (EVP_CipherInit_ex2(ctx_.get(), aes256_gcm(), key.bytes().data(), nullptr,
                          direction == Direction::kSeal ? 1 : 0, nullptr) != 1)
     fatal("AES-GCM key setup failed");
 }
@@ -60,7 +52,7 @@ Gcm::~Gcm() = default;
 
 void Gcm::seal(const Nonce& nonce, ByteView in, std::uint8_t* out, std::uint8_t* tag) {
   require_fits_int(in);
-  EVP_CIPHER_CTX* ctx = as_ctx(ctx_.get());
+  EVP_CIPHER_CTX* ctx = ctx_.get();
   int written = 0;
   int final_written = 0;
   if (EVP_CipherInit_ex2(ctx, nullptr, nullptr, nonce.data(), 1, nullptr) != 1 ||
@@ -74,7 +66,7 @@ void Gcm::seal(const Nonce& nonce, ByteView in, std::uint8_t* out, std::uint8_t*
 
 bool Gcm::open(const Nonce& nonce, ByteView in, const std::uint8_t* tag, std::uint8_t* out) {
   require_fits_int(in);
-  EVP_CIPHER_CTX* ctx = as_ctx(ctx_.get());
+  EVP_CIPHER_CTX* ctx = ctx_.get();
   int written = 0;
   int final_written = 0;
   if (EVP_CipherInit_ex2(ctx, nullptr, nullptr, nonce.data(), 0, nullptr) != 1 ||

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
+#include "utils/openssl_ptr.hpp"
 #include "utils/strong_format.hpp"
 
 namespace sealdrop::strong {
@@ -32,10 +33,7 @@ class Gcm {
   bool open(const Nonce& nonce, ByteView in, const std::uint8_t* tag, std::uint8_t* out);
 
  private:
-  struct CtxFree {
-    void operator()(void* ctx) const;
-  };
-  std::unique_ptr<void, CtxFree> ctx_;
+  UniquePtr<EVP_CIPHER_CTX> ctx_;  // freeing it also cleanses the expanded key
 };
 
 }  // namespace sealdrop::strong

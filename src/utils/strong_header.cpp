@@ -10,6 +10,7 @@
 #include <openssl/params.h>
 
 #include "utils/container_format.hpp"
+#include "utils/openssl_ptr.hpp"
 #include "utils/stored_name.hpp"
 #include "utils/strong_gcm.hpp"
 
@@ -42,22 +43,15 @@ std::uint64_t get_be(ByteView in, std::size_t at, int bytes) {
   return value;
 }
 
-struct MacFree {
-  void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
-};
-struct MacCtxFree {
-  void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
-};
-
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "sealdrop: %s\n", what);
   std::abort();
 }
 
 std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
-  static const std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+  static const UniquePtr<EVP_MAC> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
   if (!mac) fatal("libcrypto offers no HMAC");
-  std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(mac.get()));
+  UniquePtr<EVP_MAC_CTX> ctx(EVP_MAC_CTX_new(mac.get()));
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
@@ -98,9 +92,10 @@ std::uint64_t container_size(std::size_t name_size, std::uint64_t plaintext_size
 
 Bytes seal_header(const HeaderFields& fields, const FileKeys& keys) {
   const std::size_t name_size = fields.name.size();
-  Bytes header;
+  // Made from the magic, then grown: GCC 12 misreads an insert into a vector
+  // that reserve() alone has sized as an overflow.
+  Bytes header(kMagic.begin(), kMagic.end());
   header.reserve(header_size(name_size, fields.plaintext_size));
-  header.insert(header.end(), kMagic.begin(), kMagic.end());
   header.push_back(kVersion);
   put_be(header, fields.kdf.memory_kib, 4);
   put_be(header, fields.kdf.passes, 4);

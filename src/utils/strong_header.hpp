@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 #include "utils/strong_format.hpp"
 #include "utils/strong_keys.hpp"
 

@@ -18,6 +18,7 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
+#include "utils/openssl_ptr.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop::strong {
@@ -31,13 +32,6 @@ struct WipeOnExit {
   ~WipeOnExit() { secure_wipe(secret.data(), secret.size()); }
 };
 
-struct KdfFree {
-  void operator()(EVP_KDF* kdf) const { EVP_KDF_free(kdf); }
-};
-struct KdfCtxFree {
-  void operator()(EVP_KDF_CTX* ctx) const { EVP_KDF_CTX_free(ctx); }
-};
-
 EVP_KDF* fetch_hkdf() {
   EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
   if (kdf == nullptr) {
@@ -49,8 +43,8 @@ EVP_KDF* fetch_hkdf() {
 
 // HKDF-SHA-256 (RFC 5869), extract and expand, 32 bytes out.
 std::expected<Key, std::string> hkdf(ByteView master, ByteView salt, std::string_view label) {
-  static const std::unique_ptr<EVP_KDF, KdfFree> kdf(fetch_hkdf());
-  std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
+  static const UniquePtr<EVP_KDF> kdf(fetch_hkdf());
+  UniquePtr<EVP_KDF_CTX> ctx(EVP_KDF_CTX_new(kdf.get()));
   if (!ctx) return std::unexpected(std::string("out of memory"));
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 #include "utils/strong_format.hpp"
 
 namespace sealdrop::strong {

@@ -15,7 +15,7 @@
 
 #include "support/bytes_util.hpp"
 #include "support/files.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 extern char** environ;
 

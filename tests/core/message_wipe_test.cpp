@@ -16,7 +16,7 @@
 
 #include "bridge/line_reader.hpp"
 #include "bridge/message.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace {
 

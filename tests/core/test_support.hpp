@@ -17,7 +17,7 @@
 #include "lib/command_router.hpp"
 #include "support/containers.hpp"
 #include "support/files.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop::test {
 

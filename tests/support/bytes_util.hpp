@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 
 namespace sealdrop::test {
 

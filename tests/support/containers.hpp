@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop::test {
 

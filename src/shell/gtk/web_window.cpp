@@ -6,7 +6,7 @@
 #include "shell/gtk/resize_grips.hpp"
 #include "shell/origin.hpp"
 #include "shell/window_events.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/bytes.hpp"
 #include "utils/secret_memory.hpp"
 
 namespace sealdrop::shell::gtk {

@@ -16,7 +16,7 @@
 #include "e2e/page.hpp"
 #include "e2e/pointer.hpp"
 #include "shell/gtk/native.hpp"
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 namespace sealdrop::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/output_folder.hpp"
+#include "platform/folder.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,30 +8,27 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
-#include <utility>
 
-namespace sealdrop {
+#include "platform/posix/errors.hpp"
+#include "platform/posix/file_status.hpp"
+
+namespace sealdrop::platform {
 namespace {
-
-int last_error() {
-  return errno != 0 ? errno : EIO;
-}
 
 // The umask as the kernel reports it; nullopt where /proc is not mounted.
 std::optional<mode_t> umask_from_proc() {
-  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   char buffer[4096];
   std::size_t filled = 0;
   for (ssize_t n; filled < sizeof buffer - 1 &&
-                  (n = ::read(fd, buffer + filled, sizeof buffer - 1 - filled)) != 0;) {
+                  (n = ::read(fd.get(), buffer + filled, sizeof buffer - 1 - filled)) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     filled += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   const std::string_view status(buffer, filled);
   constexpr std::string_view kField = "\nUmask:";
   const std::size_t at = status.find(kField);
@@ -45,7 +42,7 @@ std::optional<mode_t> umask_from_proc() {
 
 }  // namespace
 
-mode_t plain_create_mode() {
+FileMode plain_create_mode() {
   if (const auto mask = umask_from_proc()) return 0666 & ~*mask;
   // umask() can only be read by setting it. Other threads creating files in
   // between get the most private mask, never a wider one than they asked for.
@@ -56,65 +53,51 @@ mode_t plain_create_mode() {
   return 0666 & ~mask;
 }
 
-IoResult<OutputFolder> OutputFolder::open(const std::string& path) {
+Result<Folder> Folder::open(const std::string& path) {
   bool path_only = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() && errno == EACCES) {
     // Write and search rights are enough to create files in a folder.
-    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     path_only = true;
   }
-  if (fd < 0) return std::unexpected(last_error());
+  if (!fd.valid()) return std::unexpected(last_error());
+  const auto status = descriptor_status(fd.get());
+  if (!status) return std::unexpected(status.error());
+  return Folder(std::move(fd), path_only, status->identity);
+}
+
+Result<std::optional<EarlierFile>> Folder::earlier_file(const std::string& name) const {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = last_error();
-    ::close(fd);
-    return std::unexpected(error);
-  }
-  return OutputFolder(fd, path_only, {info.st_dev, info.st_ino});
-}
-
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_only_(other.path_only_), identity_(other.identity_) {}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    path_only_ = other.path_only_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
-OutputFolder::~OutputFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-IoResult<std::optional<EarlierFile>> OutputFolder::earlier_file(const std::string& name) const {
-  struct stat info {};
-  if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
     return std::unexpected(last_error());
   }
   if (!S_ISREG(info.st_mode)) return std::nullopt;
-  EarlierFile earlier{{info.st_dev, info.st_ino}, static_cast<mode_t>(info.st_mode & 0777), 0};
+  const FileStatus status = status_from(info);
+  EarlierFile earlier{status.identity, status.permissions, 0};
   // As a plain `> file` would be refused: by mode, ACL or a read-only mount.
-  if (::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+  if (::faccessat(fd_.get(), name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     earlier.write_error = last_error();
   }
   return earlier;
 }
 
-IoResult<void> OutputFolder::flush() const {
+Result<void> Folder::flush() const {
   if (path_only_) {
     // A descriptor that cannot list the folder cannot flush it either; this
     // rare case pays for flushing every file system.
     ::sync();
     return {};
   }
-  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  if (::fsync(fd_.get()) != 0) return std::unexpected(last_error());
   return {};
 }
 
-}  // namespace sealdrop
+std::optional<std::size_t> Folder::longest_name() const {
+  const long limit = ::fpathconf(fd_.get(), _PC_NAME_MAX);
+  if (limit <= 0) return std::nullopt;
+  return static_cast<std::size_t>(limit);
+}
+
+}  // namespace sealdrop::platform

@@ -1,10 +1,12 @@
-#include "cli/interrupt.hpp"
+#include "platform/interrupt_source.hpp"
 
 #include <signal.h>
 
-#include "cli/terminal_guard.hpp"
+#include <cstddef>
 
-namespace sealdrop::cli {
+#include "platform/console.hpp"
+
+namespace sealdrop::platform {
 namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
@@ -19,7 +21,7 @@ struct sigaction previous[2];
 extern "C" void request_stop(int signal_number) {
   if (stop_requested.load()) {
     // The second one: the program ends now, leaving the terminal as it found it.
-    restore_guarded_terminal();
+    restore_hidden_input();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);  // taken as the handler returns
     return;
@@ -30,7 +32,7 @@ extern "C" void request_stop(int signal_number) {
 
 }  // namespace
 
-InterruptWatch::InterruptWatch() {
+InterruptSource::InterruptSource() {
   struct sigaction action {};
   action.sa_handler = request_stop;
   sigemptyset(&action.sa_mask);
@@ -40,16 +42,16 @@ InterruptWatch::InterruptWatch() {
   for (std::size_t i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &previous[i]);
 }
 
-InterruptWatch::~InterruptWatch() {
+InterruptSource::~InterruptSource() {
   for (std::size_t i = 0; i < 2; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
 }
 
-const std::atomic<bool>& InterruptWatch::stop_flag() const {
+const std::atomic<bool>& InterruptSource::stop_flag() const {
   return stop_requested;
 }
 
-int InterruptWatch::signal_number() const {
+int InterruptSource::signal_number() const {
   return stopping_signal.load();
 }
 
-}  // namespace sealdrop::cli
+}  // namespace sealdrop::platform

@@ -1,20 +1,20 @@
-// The cipher core: the password-to-key rule and the encrypted container
-// (16-byte IV, then AES-CBC over the PKCS#7-padded plaintext; nothing else).
+// The compatible container's cipher: the password-to-key rule and the encrypted
+// container (16-byte IV, then AES-CBC over the PKCS#7-padded plaintext; nothing else).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "utils/bytes.hpp"
+#include "utils/random.hpp"
 
 namespace sealdrop {
-
-using Bytes = std::vector<std::uint8_t>;
-using ByteView = std::span<const std::uint8_t>;
 
 inline constexpr std::size_t kBlockSize = 16;
 inline constexpr std::size_t kIvSize = 16;
@@ -24,11 +24,6 @@ inline constexpr std::string_view kErrDataTooShort = "Data too short";
 inline constexpr std::string_view kErrInvalidLength = "Invalid ciphertext length";
 inline constexpr std::string_view kErrEmptyData = "解密失败: 数据为空";
 inline constexpr std::string_view kErrWrongKey = "解密失败: 密钥错误或数据损坏";
-
-// Overwrites memory in a way the optimiser cannot drop.
-void secure_wipe(void* data, std::size_t size) noexcept;
-void secure_wipe(std::string& text) noexcept;  // then clears it
-void secure_wipe(Bytes& bytes) noexcept;       // then clears it
 
 // An AES key of 16 or 32 bytes; wiped when dropped.
 class Key {
@@ -50,10 +45,6 @@ class Key {
 
 // Password UTF-8 bytes zero-filled to 16 (n < 16) or 32 (16 <= n < 32), or cut to 32.
 Key normalize_key(std::string_view password);
-
-// Fills `out` from the operating system's random source.
-using RandomSource = std::expected<void, std::string> (*)(std::span<std::uint8_t> out);
-std::expected<void, std::string> os_random(std::span<std::uint8_t> out);
 
 std::expected<Bytes, std::string> encrypt_data(ByteView plaintext, ByteView key,
                                                RandomSource random = os_random);
@@ -80,7 +71,7 @@ class Encryptor {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // Incremental decryption: feed the container in chunks of any size. Output is
@@ -98,7 +89,7 @@ class Decryptor {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // Every check decrypt_data makes that does not need the whole body, in its

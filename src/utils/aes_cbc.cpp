@@ -1,19 +1,16 @@
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <utility>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <sys/random.h>
+
+#include "utils/openssl_ptr.hpp"
 
 namespace sealdrop {
 namespace {
@@ -44,10 +41,6 @@ const EVP_CIPHER* cbc_cipher(std::size_t key_size) {
   static const EVP_CIPHER* const aes256 = fetch_cipher("AES-256-CBC");
   return key_size == 16 ? aes128 : aes256;
 }
-
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }  // also cleanses
-};
 
 // The CBC chaining of both directions: libcrypto does AES and the chaining over
 // whole blocks, its padding switched off; PKCS#7 is ours (below).
@@ -97,7 +90,7 @@ class CbcStream {
   }
 
  private:
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx_;
+  UniquePtr<EVP_CIPHER_CTX> ctx_;  // freeing it also cleanses the key schedule
   int direction_;
 };
 
@@ -138,22 +131,6 @@ std::unexpected<std::string> out_of_memory() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- wiping
-
-void secure_wipe(void* data, std::size_t size) noexcept {
-  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
-}
-
-void secure_wipe(std::string& text) noexcept {
-  secure_wipe(text.data(), text.size());
-  text.clear();
-}
-
-void secure_wipe(Bytes& bytes) noexcept {
-  secure_wipe(bytes.data(), bytes.size());
-  bytes.clear();
-}
-
 // ---------------------------------------------------------------- key
 
 Key::Key(ByteView bytes) : size_(bytes.size()) {
@@ -180,23 +157,6 @@ Key normalize_key(std::string_view password) {
   Key key(ByteView(buffer.data(), password.size() < 16 ? 16 : 32));
   secure_wipe(buffer.data(), buffer.size());
   return key;
-}
-
-// ---------------------------------------------------------------- randomness
-
-std::expected<void, std::string> os_random(std::span<std::uint8_t> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      return std::unexpected("无法获取系统随机数: " + std::system_category().message(code) +
-                             " (os error " + std::to_string(code) + ")");
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  return {};
 }
 
 // ---------------------------------------------------------------- padding
@@ -249,18 +209,11 @@ std::expected<Encryptor, std::string> Encryptor::create(ByteView key, RandomSour
 }
 
 Encryptor::Encryptor(ByteView key, std::span<const std::uint8_t, kIvSize> iv)
-    : state_(new State(key, iv)) {}
+    : state_(std::make_unique<State>(key, iv)) {}
 
-Encryptor::Encryptor(Encryptor&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-Encryptor& Encryptor::operator=(Encryptor&& other) noexcept {
-  std::swap(state_, other.state_);
-  return *this;
-}
-
-Encryptor::~Encryptor() {
-  delete state_;
-}
+Encryptor::Encryptor(Encryptor&&) noexcept = default;
+Encryptor& Encryptor::operator=(Encryptor&&) noexcept = default;
+Encryptor::~Encryptor() = default;
 
 void Encryptor::update(ByteView chunk, Bytes& out) {
   State& s = *state_;
@@ -326,18 +279,11 @@ struct Decryptor::State {
   bool finished = false;
 };
 
-Decryptor::Decryptor(ByteView key) : state_(new State(key)) {}
+Decryptor::Decryptor(ByteView key) : state_(std::make_unique<State>(key)) {}
 
-Decryptor::Decryptor(Decryptor&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-Decryptor& Decryptor::operator=(Decryptor&& other) noexcept {
-  std::swap(state_, other.state_);
-  return *this;
-}
-
-Decryptor::~Decryptor() {
-  delete state_;
-}
+Decryptor::Decryptor(Decryptor&&) noexcept = default;
+Decryptor& Decryptor::operator=(Decryptor&&) noexcept = default;
+Decryptor::~Decryptor() = default;
 
 void Decryptor::update(ByteView chunk, Bytes& out) {
   State& s = *state_;

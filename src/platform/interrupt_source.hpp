@@ -7,15 +7,15 @@
 
 #include <atomic>
 
-namespace sealdrop::cli {
+namespace sealdrop::platform {
 
-class InterruptWatch {
+class InterruptSource {
  public:
-  // Installs the handlers; the previous ones come back when the watch goes.
-  InterruptWatch();
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-  ~InterruptWatch();
+  // Installs the handlers; the previous ones come back when the source goes.
+  InterruptSource();
+  InterruptSource(const InterruptSource&) = delete;
+  InterruptSource& operator=(const InterruptSource&) = delete;
+  ~InterruptSource();
 
   // Set from the signal handler; what a batch polls between chunks.
   const std::atomic<bool>& stop_flag() const;
@@ -23,4 +23,4 @@ class InterruptWatch {
   int signal_number() const;
 };
 
-}  // namespace sealdrop::cli
+}  // namespace sealdrop::platform

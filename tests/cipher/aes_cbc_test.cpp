@@ -1,4 +1,4 @@
-#include "utils/aes_core.hpp"
+#include "utils/aes_cbc.hpp"
 
 #include <algorithm>
 #include <array>
