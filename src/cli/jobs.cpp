@@ -41,10 +41,10 @@ class InputDescriptor {
 
 // Opens `input` for the stream; a folder is refused at the open, as a batch refuses it.
 std::expected<void, StepError> check_opened(const InputDescriptor& in) {
-  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_error_text(errno)});
+  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_fault(errno)});
   struct stat info {};
   if (::fstat(in.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return std::unexpected(StepError{Step::open, io_error_text(EISDIR)});
+    return std::unexpected(StepError{Step::open, io_fault(EISDIR)});
   }
   return {};
 }
@@ -58,13 +58,13 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
   std::uint8_t head[strong::kMagic.size()];
   const ssize_t head_read = ::pread(fd, head, sizeof head, 0);
   if (head_read > 0 && starts_as_strong_container(ByteView(head, std::size_t(head_read)))) {
-    return std::unexpected(StepError{Step::cipher, std::string(kStrongNotStreamed)});
+    return std::unexpected(StepError{Step::cipher, kStrongNotStreamed});
   }
   std::uint8_t tail[2 * kBlockSize];
   const std::size_t tail_size = size < sizeof tail ? static_cast<std::size_t>(size) : sizeof tail;
   const ssize_t read = ::pread(fd, tail, tail_size, static_cast<off_t>(size - tail_size));
   if (read != static_cast<ssize_t>(tail_size)) {
-    return std::unexpected(StepError{Step::read, io_error_text(read < 0 ? errno : EIO)});
+    return std::unexpected(StepError{Step::read, io_fault(read < 0 ? errno : EIO)});
   }
   const Key key = normalize_key(password);
   if (auto checked = check_container_tail(size, ByteView(tail, tail_size), key); !checked) {
@@ -107,7 +107,10 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password, 
     reporter.complete();
     return row;
   };
-  if (reporter.stopped()) return finished({input, "", false, std::string(kCancelledMessage)});
+  if (reporter.stopped()) {
+    return finished(FileResult::failed(input, "", StepError{Step::cancelled, Code::cancelled},
+                                       job.direction));
+  }
 
   const InputDescriptor in(input);
   auto streamed = check_opened(in);
@@ -118,11 +121,11 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password, 
     streamed = run_stream(job.direction, in.get(), STDOUT_FILENO, password, reporter.watch());
   }
   if (!streamed) {
-    return finished({input, "", false, batch_message(streamed.error(), job.direction)});
+    return finished(FileResult::failed(input, "", streamed.error(), job.direction));
   }
   const bool encrypting = job.direction == Direction::encrypt;
-  return finished(
-      {input, std::string(kStandardStream), true, encrypting ? "加密成功" : "解密成功"});
+  return finished(FileResult::succeeded(input, std::string(kStandardStream),
+                                        encrypting ? Code::encrypted : Code::decrypted_stream));
 }
 
 }  // namespace sealdrop::cli

@@ -29,7 +29,7 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
 
 // Why a strong container given as a stream is refused: its name and length
 // live in its header, and its chunks are read back to front only from a file.
-inline constexpr std::string_view kStrongNotStreamed = "强加密的文件只能解密到文件夹";
+inline constexpr Code kStrongNotStreamed = Code::strong_not_streamed;
 
 // Whether `head`, the first bytes of a file, starts as a strong container.
 bool starts_as_strong_container(ByteView head);

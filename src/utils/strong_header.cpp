@@ -70,8 +70,8 @@ std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
   return out;
 }
 
-std::unexpected<ReadError> rejected(std::string_view message) {
-  return std::unexpected(ReadError{Verdict::kRejected, std::string(message)});
+std::unexpected<ReadError> rejected(Code code) {
+  return std::unexpected(ReadError{Verdict::kRejected, Fault(code)});
 }
 
 // The magic, then the version; a file shorter than the two only has to begin
@@ -141,7 +141,7 @@ std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const K
   // by chance, but not also with the version: that chance is given up.
   if (!starts_with_signature(head)) {
     if (starts_with_magic(head))
-      return std::unexpected(ReadError{Verdict::kUnauthenticated, std::string(kErrHeader)});
+      return std::unexpected(ReadError{Verdict::kUnauthenticated, Fault(kErrHeader)});
     return std::unexpected(ReadError{Verdict::kNotThisFormat, {}});
   }
   if (head.size() < kFixedHeaderSize) return rejected(kErrTruncated);
