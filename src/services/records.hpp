@@ -32,8 +32,8 @@ struct FileResult {
   // What `message` was made from: the step a failed file ended at (none for the
   // others) and the code with its parameters. Rows the jobs make always carry
   // them; the JSON adds them only then.
-  std::optional<StepName> step;
-  std::optional<Coded> outcome;
+  std::optional<StepName> step = std::nullopt;
+  std::optional<Coded> outcome = std::nullopt;
 
   // A file done: `outcome` is encrypted or decrypted.
   static FileResult succeeded(std::string input, std::string output, Coded outcome);
