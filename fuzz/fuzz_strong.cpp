@@ -45,12 +45,12 @@ void check_container(ByteView container, std::uint32_t seed) {
   const auto whole = decrypt_strong(container, kPassword, kFuzzCeiling);
 
   Bytes released;
-  std::expected<void, std::string> read;
+  std::expected<void, Fault> read;
   auto opened = open_strong_container(container.first(std::min(container.size(), kMaxHeaderSize)),
                                       kPassword, kFuzzCeiling);
   if (!opened) {
     require(!whole && whole.error().verdict == opened.error().verdict &&
-                whole.error().message == opened.error().message,
+                whole.error().fault == opened.error().fault,
             "header: whole vs incremental");
     return;
   }
@@ -61,9 +61,9 @@ void check_container(ByteView container, std::uint32_t seed) {
   if (read) read = opened->chunks.finish();
   require(read.has_value() == whole.has_value(), "chunks: whole vs incremental outcome");
   if (!whole) {
-    require(read.error() == whole.error().message, "chunks: whole vs incremental text");
+    require(read.error() == whole.error().fault, "chunks: whole vs incremental text");
     require(released.size() < opened->plaintext_size || opened->plaintext_size == 0 ||
-                whole.error().message == kErrTrailing,
+                whole.error().fault == kErrTrailing,
             "a failed reading released all the plaintext");
     return;
   }
@@ -105,7 +105,7 @@ void check_chunks(ByteView data, std::uint32_t seed) {
 
   StrongDecryptor in_steps(key, size);
   Bytes released;
-  std::expected<void, std::string> read;
+  std::expected<void, Fault> read;
   in_pieces(chunks, seed, [&](ByteView piece) {
     read = in_steps.update(piece, released);
     return read.has_value();

@@ -5,6 +5,8 @@
 // and writes one JSON line per event and per answer, as they happen:
 //   {"event": "encrypt-progress", "payload": {...}}
 //   {"id": 1, "ok": ...}   or   {"id": 1, "err": ...}
+// A rejection the commands made from a code also carries it, after "err":
+//   {"id": 1, "err": "...", "error": {"step": null, "code": "args_missing_key", "params": {...}}}
 // A line that is not one such object (including one nested deeper than 64 levels) is
 // answered {"id": null, "err": "invalid request: …"}.
 // Exits 0 at the end of input once every call has been answered.
@@ -77,10 +79,11 @@ class OpenCalls {
   std::size_t count_ = 0;
 };
 
-Json answer_line(const Json& id, bool ok, Json value) {
+Json answer_line(const Json& id, bool ok, Json value, Json error = nullptr) {
   Json line = Json::object();
   line["id"] = id;
   line[ok ? "ok" : "err"] = std::move(value);
+  if (!error.is_null()) line["error"] = std::move(error);
   return line;
 }
 
@@ -108,8 +111,8 @@ int run() {
 
     open_calls.opened();
     Invocation invocation =
-        std::move(*call).invocation(window, Responder([id, &out, &open_calls](bool ok, Json value) {
-          out.write(answer_line(id, ok, std::move(value)));
+        std::move(*call).invocation(window, Responder([id, &out, &open_calls](bool ok, Json value, Json error) {
+          out.write(answer_line(id, ok, std::move(value), std::move(error)));
           open_calls.answered();
         }));
     if (!router.handle(invocation)) reject_unknown_command(invocation);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/catalog.hpp"
 #include "utils/strong_container.hpp"
 
 using namespace sealdrop;
@@ -28,6 +29,8 @@ int fail(const std::string& message, int status) {
   std::cerr << message << '\n';
   return status;
 }
+
+int fail(const Fault& fault, int status) { return fail(text(fault), status); }
 
 // Reads up to `size` bytes; fewer only at the end of the file.
 Bytes read_some(std::ifstream& in, std::size_t size) {
@@ -82,9 +85,9 @@ int decrypt(const std::vector<std::string>& args) {
       case Verdict::kNotThisFormat:
         return fail("not a strong container", 3);
       case Verdict::kUnauthenticated:
-        return fail(opened.error().message, 4);
+        return fail(opened.error().fault, 4);
       case Verdict::kRejected:
-        return fail(opened.error().message, 1);
+        return fail(opened.error().fault, 1);
     }
   }
   std::ofstream out(args[1], std::ios::binary | std::ios::trunc);

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "utils/catalog.hpp"
 #include "utils/strong_container.hpp"
 #include "utils/strong_keys.hpp"
 
@@ -41,7 +42,7 @@ void BM_DeriveKeysDefault(benchmark::State& state) {
   const std::array<std::uint8_t, kSeedSize> seed{};
   for (auto _ : state) {
     auto keys = derive_file_keys("a password of ordinary length", kDefaultKdf, salt, seed);
-    if (!keys) state.SkipWithError(keys.error().c_str());
+    if (!keys) state.SkipWithError(text(keys.error()).c_str());
     benchmark::DoNotOptimize(keys);
   }
   state.counters["memory_MiB"] = kDefaultKdf.memory_kib / 1024.0;

@@ -3,11 +3,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "bridge/coded_json.hpp"
+#include "utils/catalog.hpp"
 
 namespace sealdrop {
 
@@ -23,11 +27,19 @@ class EventSink {
 
 // Answers one call exactly once, from any thread; later answers are ignored.
 // A call dropped without an answer is rejected, so the page never waits forever.
+// A rejection made from a code hands its text as the value and the code, step
+// and parameters as `error` (coded_json); any other answer's `error` is null.
 class Responder {
  public:
   using Callback = std::function<void(bool ok, Json value)>;
+  using CodedCallback = std::function<void(bool ok, Json value, Json error)>;
 
-  explicit Responder(Callback callback) : callback_(std::move(callback)) {}
+  // For a front end that has no room for the code: it gets the text alone.
+  explicit Responder(Callback callback)
+      : callback_([plain = std::move(callback)](bool ok, Json value, Json) {
+          plain(ok, std::move(value));
+        }) {}
+  explicit Responder(CodedCallback callback) : callback_(std::move(callback)) {}
   Responder(Responder&& other) noexcept : callback_(std::exchange(other.callback_, nullptr)) {}
   Responder& operator=(Responder&&) noexcept = delete;
   Responder(const Responder&) = delete;
@@ -38,14 +50,20 @@ class Responder {
 
   void resolve(Json value) { answer(true, std::move(value)); }
   void reject(Json value) { answer(false, std::move(value)); }
-
- private:
-  void answer(bool ok, Json value) {
+  // Rejects with the text of `cause`, the code beside it.
+  void reject(const Coded& cause, std::optional<StepName> step = std::nullopt) {
+    answer(false, text(cause), coded_json(step, cause));
+  }
+  // Passes on an answer as it was given (a value and its `error`).
+  void answer(bool ok, Json value, Json error) {
     if (!callback_) return;
     auto callback = std::exchange(callback_, nullptr);
-    callback(ok, std::move(value));
+    callback(ok, std::move(value), std::move(error));
   }
-  Callback callback_;
+
+ private:
+  void answer(bool ok, Json value) { answer(ok, std::move(value), Json(nullptr)); }
+  CodedCallback callback_;
 };
 
 struct Invocation {

@@ -46,10 +46,10 @@ class InputDescriptor {
 
 // Opens `input` for the stream; a folder is refused at the open, as a batch refuses it.
 std::expected<void, StepError> check_opened(const InputDescriptor& in) {
-  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_error_text(in.error())});
+  if (in.get() < 0) return std::unexpected(StepError{Step::open, io_fault(in.error())});
   const auto status = platform::descriptor_status(in.get());
   if (status && status->kind == platform::FileKind::folder) {
-    return std::unexpected(StepError{Step::open, io_error_text(EISDIR)});
+    return std::unexpected(StepError{Step::open, io_fault(EISDIR)});
   }
   return {};
 }
@@ -63,13 +63,13 @@ std::expected<void, StepError> check_file_container(int fd, std::string_view pas
   std::uint8_t head[kContainerHeadSize];
   const auto head_read = platform::read_some_at(fd, 0, head);
   if (head_read && *head_read > 0 && identify_container(ByteView(head, *head_read)).strong_magic) {
-    return std::unexpected(StepError{Step::cipher, std::string(kStrongNotStreamed)});
+    return std::unexpected(StepError{Step::cipher, kStrongNotStreamed});
   }
   std::uint8_t tail[2 * kBlockSize];
   const std::size_t tail_size = size < sizeof tail ? static_cast<std::size_t>(size) : sizeof tail;
   const auto read = platform::read_some_at(fd, size - tail_size, std::span(tail, tail_size));
   if (!read || *read != tail_size) {
-    return std::unexpected(StepError{Step::read, io_error_text(!read ? read.error() : EIO)});
+    return std::unexpected(StepError{Step::read, io_fault(!read ? read.error() : EIO)});
   }
   const Key key = normalize_key(password);
   if (auto checked = check_container_tail(size, ByteView(tail, tail_size), key); !checked) {
@@ -112,7 +112,10 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password,
     reporter.complete();
     return row;
   };
-  if (reporter.stopped()) return finished({input, "", false, std::string(kCancelledMessage)});
+  if (reporter.stopped()) {
+    return finished(FileResult::failed(input, "", StepError{Step::cancelled, Code::cancelled},
+                                       job.direction));
+  }
 
   const InputDescriptor in(input);
   auto streamed = check_opened(in);
@@ -124,11 +127,11 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password,
                           reporter.watch());
   }
   if (!streamed) {
-    return finished({input, "", false, batch_message(streamed.error(), job.direction)});
+    return finished(FileResult::failed(input, "", streamed.error(), job.direction));
   }
   const bool encrypting = job.direction == Direction::encrypt;
-  return finished(
-      {input, std::string(kStandardStream), true, encrypting ? "加密成功" : "解密成功"});
+  return finished(FileResult::succeeded(input, std::string(kStandardStream),
+                                        encrypting ? Code::encrypted : Code::decrypted_stream));
 }
 
 }  // namespace sealdrop::cli

@@ -26,128 +26,124 @@ std::string describe(const Json& value) {
   }
 }
 
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+// The parameters of a value that is not what the key takes.
+std::vector<Param> found_and_expected(const Json& value, std::string_view expected) {
+  return {{"found", describe(value)}, {"expected", std::string(expected)}};
 }
 
 }  // namespace
 
-std::string Args::error(std::string_view key, std::string_view reason) const {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(command_).append("`: ").append(reason);
-  return text;
+Coded Args::invalid_type(std::string_view key, const Json& value,
+                         std::string_view expected) const {
+  return error(Code::args_invalid_type, key, found_and_expected(value, expected));
 }
 
-std::expected<Json*, std::string> Args::find(std::string_view key) const {
-  const std::string command(command_);
-  const std::string name(key);
-  if (!args_.is_object()) {
-    return std::unexpected(error(key, "command " + command + " expected a value for key " + name +
-                                          " but the IPC call used a bytes payload"));
-  }
-  const auto found = args_.find(name);
-  if (found == args_.end()) {
-    return std::unexpected(error(key, "command " + command + " missing required key " + name));
-  }
+Coded Args::error(Code code, std::string_view key, std::vector<Param> more) const {
+  std::vector<Param> params{{"key", std::string(key)}, {"command", std::string(command_)}};
+  for (Param& param : more) params.push_back(std::move(param));
+  return {code, std::move(params)};
+}
+
+std::expected<Json*, Coded> Args::find(std::string_view key) const {
+  if (!args_.is_object()) return std::unexpected(error(Code::args_bytes_payload, key));
+  const auto found = args_.find(std::string(key));
+  if (found == args_.end()) return std::unexpected(error(Code::args_missing_key, key));
   return &*found;
 }
 
-std::expected<std::string, std::string> Args::string(std::string_view key) const {
+std::expected<std::string, Coded> Args::string(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));
-  if (!(*value)->is_string()) return std::unexpected(error(key, invalid_type(**value, "a string")));
+  if (!(*value)->is_string()) return std::unexpected(invalid_type(key, **value, "a string"));
   return (*value)->get_ref<const std::string&>();
 }
 
-std::expected<std::string, std::string> Args::path(std::string_view key) const {
+std::expected<std::string, Coded> Args::path(std::string_view key) const {
   auto text = string(key);
   if (text && text->find('\0') != std::string::npos) {
-    return std::unexpected(error(key, "invalid value: " + describe(Json(*text)) +
-                                          ", expected a path without NUL characters"));
+    return std::unexpected(error(Code::args_invalid_value, key,
+                                 found_and_expected(Json(*text), "a path without NUL characters")));
   }
   return text;
 }
 
-std::expected<std::vector<std::string>, std::string> Args::string_list(std::string_view key) const {
+std::expected<std::vector<std::string>, Coded> Args::string_list(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));
   const Json& list = **value;
-  if (!list.is_array()) return std::unexpected(error(key, invalid_type(list, "a sequence")));
+  if (!list.is_array()) return std::unexpected(invalid_type(key, list, "a sequence"));
   std::vector<std::string> strings;
   strings.reserve(list.size());
   for (const Json& item : list) {
-    if (!item.is_string()) return std::unexpected(error(key, invalid_type(item, "a string")));
+    if (!item.is_string()) return std::unexpected(invalid_type(key, item, "a string"));
     strings.push_back(item.get_ref<const std::string&>());
   }
   return strings;
 }
 
-std::expected<Bytes, std::string> Args::bytes(std::string_view key) const {
+std::expected<Bytes, Coded> Args::bytes(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));
   const Json& list = **value;
-  if (!list.is_array()) return std::unexpected(error(key, invalid_type(list, "a sequence")));
+  if (!list.is_array()) return std::unexpected(invalid_type(key, list, "a sequence"));
   Bytes bytes;
   bytes.reserve(list.size());
   for (const Json& item : list) {
-    if (!item.is_number_integer()) return std::unexpected(error(key, invalid_type(item, "u8")));
+    if (!item.is_number_integer()) return std::unexpected(invalid_type(key, item, "u8"));
     const bool in_range = item.is_number_unsigned()
                               ? item.get<std::uint64_t>() <= 255
                               : item.get<std::int64_t>() >= 0 && item.get<std::int64_t>() <= 255;
     if (!in_range) {
-      return std::unexpected(error(key, "invalid value: " + describe(item) + ", expected u8"));
+      return std::unexpected(error(Code::args_invalid_value, key, found_and_expected(item, "u8")));
     }
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
   }
   return bytes;
 }
 
-std::expected<Password, std::string> Args::password(std::string_view key) {
+std::expected<Password, Coded> Args::password(std::string_view key) {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));
-  if (!(*value)->is_string()) return std::unexpected(error(key, invalid_type(**value, "a string")));
+  if (!(*value)->is_string()) return std::unexpected(invalid_type(key, **value, "a string"));
   auto& text = (*value)->get_ref<std::string&>();
   Password password(text);
   secure_wipe(text);
   return password;
 }
 
-std::expected<std::uint64_t, std::string> Args::unsigned_integer(std::string_view key) const {
+std::expected<std::uint64_t, Coded> Args::unsigned_integer(std::string_view key) const {
   auto value = find(key);
   if (!value) return std::unexpected(std::move(value.error()));
   const Json& number = **value;
   if (number.is_number_unsigned()) return number.get<std::uint64_t>();
   if (number.is_number_integer()) {
     if (number.get<std::int64_t>() >= 0) return number.get<std::uint64_t>();
-    return std::unexpected(error(key, "invalid value: " + describe(number) + ", expected u64"));
+    return std::unexpected(error(Code::args_invalid_value, key, found_and_expected(number, "u64")));
   }
-  return std::unexpected(error(key, invalid_type(number, "u64")));
+  return std::unexpected(invalid_type(key, number, "u64"));
 }
 
-std::expected<bool, std::string> Args::boolean(std::string_view key, bool otherwise) const {
+std::expected<bool, Coded> Args::boolean(std::string_view key, bool otherwise) const {
   if (!args_.is_object()) return otherwise;  // a bytes payload: the other keys report it
   const auto found = args_.find(std::string(key));
   if (found == args_.end() || found->is_null()) return otherwise;
-  if (!found->is_boolean()) return std::unexpected(error(key, invalid_type(*found, "a boolean")));
+  if (!found->is_boolean()) return std::unexpected(invalid_type(key, *found, "a boolean"));
   return found->get<bool>();
 }
 
-std::expected<std::size_t, std::string> Args::choice(
+std::expected<std::size_t, Coded> Args::choice(
     std::string_view key, std::span<const std::string_view> choices) const {
   if (!args_.is_object()) return 0;  // a bytes payload: the mismatch is reported by the other keys
   const auto found = args_.find(std::string(key));
   if (found == args_.end() || found->is_null()) return 0;
-  if (!found->is_string()) return std::unexpected(error(key, invalid_type(*found, "a string")));
+  if (!found->is_string()) return std::unexpected(invalid_type(key, *found, "a string"));
   const auto& text = found->get_ref<const std::string&>();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (text == choices[i]) return i;
   }
-  std::string reason = "unknown variant `" + text + "`, expected ";
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (i > 0) reason += i + 1 == choices.size() ? " or " : ", ";
-    reason.append("`").append(choices[i]).append("`");
-  }
-  return std::unexpected(error(key, reason));
+  std::vector<std::string> names(choices.begin(), choices.end());
+  return std::unexpected(error(Code::args_unknown_variant, key,
+                               {{"value", text}, {"expected", std::move(names)}}));
 }
 
 }  // namespace sealdrop

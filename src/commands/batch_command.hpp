@@ -32,7 +32,7 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
       // Decryption reads either container and takes no format.
       auto format = direction == Direction::encrypt
                         ? format_arg(args)
-                        : std::expected<ContainerFormat, std::string>(ContainerFormat::compatible);
+                        : std::expected<ContainerFormat, Coded>(ContainerFormat::compatible);
       if (!format) return invocation.responder.reject(format.error());
       const auto conflicts = conflicts_arg(args);
       if (!conflicts) return invocation.responder.reject(conflicts.error());

@@ -12,7 +12,7 @@
 namespace sealdrop {
 
 // "replace" when absent or null.
-inline std::expected<ConflictPolicy, std::string> conflicts_arg(const Args& args) {
+inline std::expected<ConflictPolicy, Coded> conflicts_arg(const Args& args) {
   static constexpr std::array<std::string_view, 4> kNames = {"replace", "ask", "keepBoth", "skip"};
   static constexpr std::array<ConflictPolicy, 4> kPolicies = {
       ConflictPolicy::replace, ConflictPolicy::ask, ConflictPolicy::keep_both,

@@ -29,8 +29,8 @@ void resolve_conflict(Invocation& invocation) {
 
     const ConflictAnswer answer{kChoices[*choice], *apply_to_rest};
     if (!conflict_questions().answer(*id, invocation.window.get(), answer)) {
-      return invocation.responder.reject("no question " + std::to_string(*id) +
-                                         " about an existing file is waiting for an answer");
+      return invocation.responder.reject(
+          Coded{Code::no_waiting_question, {{"id", static_cast<std::int64_t>(*id)}}});
     }
     invocation.responder.resolve(nullptr);
   });

@@ -14,7 +14,7 @@ void batch_encrypt_files(Invocation& invocation) {
 void encrypt_file(Invocation& invocation) {
   run_file_command(invocation, "encrypt_file",
                    [](const Args& args, std::string_view input, std::string_view output,
-                      std::string_view password) -> std::expected<std::string, std::string> {
+                      std::string_view password) -> std::expected<std::string, Fault> {
                      const auto format = format_arg(args);
                      if (!format) return std::unexpected(format.error());
                      return encrypt_one_file(input, output, password, *format);

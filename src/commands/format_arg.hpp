@@ -12,7 +12,7 @@
 namespace sealdrop {
 
 // "compatible" when absent or null.
-inline std::expected<ContainerFormat, std::string> format_arg(const Args& args) {
+inline std::expected<ContainerFormat, Coded> format_arg(const Args& args) {
   static constexpr std::array<std::string_view, 2> kNames = {"compatible", "strong"};
   const auto chosen = args.choice("format", kNames);
   if (!chosen) return std::unexpected(chosen.error());

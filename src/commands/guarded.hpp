@@ -10,7 +10,7 @@
 
 #include "bridge/invocation.hpp"
 #include "bridge/message.hpp"
-#include "services/io_error.hpp"
+#include "utils/codes.hpp"
 
 namespace sealdrop {
 
@@ -19,11 +19,11 @@ void run_guarded(Invocation& invocation, Body&& body) noexcept {
   try {
     std::forward<Body>(body)();
   } catch (const std::bad_alloc&) {
-    invocation.responder.reject(kOutOfMemory);
+    invocation.responder.reject(Coded(Code::out_of_memory));
   } catch (const std::exception& error) {
-    invocation.responder.reject(error.what());
+    invocation.responder.reject(with_text(Code::internal, error.what()));
   } catch (...) {
-    invocation.responder.reject("internal error");
+    invocation.responder.reject(with_text(Code::internal, "internal error"));
   }
   wipe_strings(invocation.args);
 }

@@ -19,19 +19,21 @@ namespace {
 // been scrubbed: the frames the command has left may still hold the password.
 template <typename Command>
 void answer_after_scrubbing(Invocation& call, Command command) {
-  std::optional<std::pair<bool, Json>> answer;
+  struct Answer {
+    bool ok;
+    Json value;
+    Json error;
+  };
+  std::optional<Answer> answer;
   {
-    Invocation held{
-        call.command, std::move(call.args), call.window,
-        Responder([&answer](bool ok, Json value) { answer.emplace(ok, std::move(value)); })};
+    Invocation held{call.command, std::move(call.args), call.window,
+                    Responder([&answer](bool ok, Json value, Json error) {
+                      answer.emplace(Answer{ok, std::move(value), std::move(error)});
+                    })};
     command(held);
   }  // a command that dropped its call has rejected it by now
   scrub_password_traces();
-  if (answer->first) {
-    call.responder.resolve(std::move(answer->second));
-  } else {
-    call.responder.reject(std::move(answer->second));
-  }
+  call.responder.answer(answer->ok, std::move(answer->value), std::move(answer->error));
 }
 
 using FileCommand = void (*)(Invocation&);

@@ -28,9 +28,9 @@ bool readable_regular_file(const std::string& path) {
   return status && status->kind == platform::FileKind::regular && platform::may_read(path);
 }
 
-std::string success_message(Direction direction, std::string_view type) {
-  if (direction == Direction::encrypt) return "加密成功";
-  return "解密成功 (" + std::string(type) + " 文件)";
+Coded success(Direction direction, std::string_view type) {
+  if (direction == Direction::encrypt) return Code::encrypted;
+  return with_text(Code::decrypted, std::string(type));
 }
 
 // Where the outputs of a batch go, and what a row shows of its output path.
@@ -124,7 +124,7 @@ class RunningBatch {
     for (FileResult& row : rows_) batch.add(std::move(row));
     for (const auto& [row, error] : flushes_.flush()) {
       batch.fail(row, places_.failed_row_path(batch.results[row].output_path),
-                 "写入文件失败: " + io_error_text(error));
+                 StepError{Step::write, io_fault(error)}, direction_);
     }
     reporter_.complete();
     return batch;
@@ -145,8 +145,8 @@ class RunningBatch {
       }
       // Never started: its path as formed, nothing claimed.
       const auto known = places_.known_before_reading(input, path_file_stem(input));
-      rows_[index] = {input, places_.failed_row_path(known.value_or("")), false,
-                      std::string(kCancelledMessage)};
+      rows_[index] = FileResult::failed(input, places_.failed_row_path(known.value_or("")),
+                                        StepError{Step::cancelled, Code::cancelled}, direction_);
       schedule_.skip(index);
     }
   }
@@ -216,8 +216,8 @@ class RunningBatch {
     const std::string& input = inputs_[index];
     const std::optional<std::string> claimed = known ? std::optional(claim(*known)) : std::nullopt;
     if (!pumped) {
-      return {input, places_.failed_row_path(claimed.value_or("")), false,
-              batch_message(pumped.error(), direction_)};
+      return FileResult::failed(input, places_.failed_row_path(claimed.value_or("")),
+                                pumped.error(), direction_);
     }
     const bool stored_name = !pumped->stored_name.empty();
     std::string wanted =
@@ -231,19 +231,19 @@ class RunningBatch {
       const Placement& target = std::get<Placement>(placed);
       auto committed = commit_file(*pumped, direction_, target.path, target.at_the_name);
       if (!committed && target.at_the_name == AtTheName::refuse &&
-          committed.error().cause == io_error_text(EEXIST) && attempt < kPlacingAttempts) {
+          committed.error().cause == io_fault(EEXIST) && attempt < kPlacingAttempts) {
         continue;
       }
       if (!committed) {
-        return {input, places_.failed_row_path(target.path), false,
-                batch_message(committed.error(), direction_)};
+        return FileResult::failed(input, places_.failed_row_path(target.path), committed.error(),
+                                  direction_);
       }
       {
         std::lock_guard lock(mutex_);
         outputs_.record(committed->identity);
       }
       flushes_.add(std::move(committed->folder), index);
-      return {input, target.path, true, success_message(direction_, pumped->type)};
+      return FileResult::succeeded(input, target.path, success(direction_, pumped->type));
     }
   }
 
@@ -263,13 +263,7 @@ class RunningBatch {
     if (stored_name) return Placement{next_free_path(path), AtTheName::refuse};
     const auto choice = choose(path);
     if (!choice) {
-      const StepError error = choice.error();
-      if (error.step == Step::cancelled) {
-        return FileResult{input, places_.failed_row_path(path), false,
-                          std::string(kCancelledMessage)};
-      }
-      return FileResult{input, places_.failed_row_path(path), false,
-                        batch_message(error, direction_)};
+      return FileResult::failed(input, places_.failed_row_path(path), choice.error(), direction_);
     }
     switch (*choice) {
       case ConflictChoice::replace:
@@ -279,8 +273,7 @@ class RunningBatch {
       case ConflictChoice::skip:
         break;
     }
-    return FileResult{input, places_.failed_row_path(path), false, std::string(kSkippedMessage),
-                      true};
+    return FileResult::skipped_as_taken(input, places_.failed_row_path(path));
   }
 
   // What the batch's policy makes of the file from before the batch at `path`.
@@ -302,12 +295,12 @@ class RunningBatch {
         if (!watch.stopped() && conflicts_.resolver != nullptr) {
           answer = conflicts_.resolver->resolve(path, watch);
         }
-        if (!answer) return std::unexpected(StepError{Step::cancelled, {}});
+        if (!answer) return std::unexpected(StepError{Step::cancelled, Code::cancelled});
         if (answer->apply_to_rest) choice_for_rest_ = answer->choice;
         return answer->choice;
       }
     }
-    return std::unexpected(StepError{Step::write, std::string(kNameTaken)});
+    return std::unexpected(StepError{Step::write, Code::name_taken});
   }
 
   std::string claim(const std::string& path) {

@@ -10,9 +10,6 @@
 
 namespace sealdrop {
 
-// The message of every item a stopped batch did not finish.
-inline constexpr std::string_view kCancelledMessage = "已取消";
-
 // Follows the reading of one file of a batch, on the thread that reads it.
 class FileReads {
  public:

@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "services/batch_watch.hpp"
+#include "utils/catalog.hpp"
 
 namespace sealdrop {
 
-// The row of a file left out because its name was taken.
-inline constexpr std::string_view kSkippedMessage = "已跳过: 文件已存在";
-// The cause of a file failed because its name was taken (after the write step's prefix).
-inline constexpr std::string_view kNameTaken = "文件已存在";
+// The message of a file left out because its name was taken.
+inline const std::string kSkippedMessage = text(Code::skipped_exists);
 
 enum class ConflictChoice {
   replace,    // the earlier file is replaced

@@ -19,27 +19,22 @@ namespace {
 // The sniffing looks at no more than this many leading bytes.
 constexpr std::size_t kSniffLength = kFileTypeWindow;
 
-std::unexpected<StepError> fail(Step step, std::string cause) {
+std::unexpected<StepError> fail(Step step, Fault cause) {
   return std::unexpected(StepError{step, std::move(cause)});
 }
 
 std::unexpected<StepError> fail_io(Step step, int error_code) {
-  return fail(step, io_error_text(error_code));
+  return fail(step, io_fault(error_code));
 }
 
-// Failures the jobs detect themselves, after the step's prefix.
-constexpr std::string_view kInvalidPath = "Invalid path";
-constexpr std::string_view kNotRegularFile = "Not a regular file";
-constexpr std::string_view kSameAsInput = "输出文件与输入文件相同";
-constexpr std::string_view kChangedWhileRead = "文件在处理过程中被修改";
 
 std::expected<InputFile, StepError> open_input(const std::string& path) {
   // The system would read the path only up to the NUL: another file.
-  if (path.find('\0') != std::string::npos) return fail(Step::open, std::string(kInvalidPath));
+  if (path.find('\0') != std::string::npos) return fail(Step::open, Code::invalid_path);
   auto source = InputFile::open(path);
   if (!source) return fail_io(Step::open, source.error());
   // Pipes and devices have no end to wait for and no size to check.
-  if (!source->is_regular()) return fail(Step::open, std::string(kNotRegularFile));
+  if (!source->is_regular()) return fail(Step::open, Code::not_regular_file);
   return std::move(*source);
 }
 
@@ -55,7 +50,7 @@ std::expected<StagedOutput, StepError> stage_output(const std::string& folder_pa
 std::expected<void, StepError> check_unchanged(const InputFile& source) {
   const auto changed = source.changed_since_open();
   if (!changed) return fail_io(Step::read, changed.error());
-  if (*changed) return fail(Step::read, std::string(kChangedWhileRead));
+  if (*changed) return fail(Step::read, Code::changed_while_read);
   return {};
 }
 
@@ -69,7 +64,7 @@ std::expected<FileMode, StepError> check_final_name(const OutputFolder& folder,
   if (!earlier) return fail_io(Step::write, earlier.error());
   if (!*earlier) return plain_create_mode();
   if (input != nullptr && (*earlier)->identity == *input) {
-    return fail(Step::write, std::string(kSameAsInput));
+    return fail(Step::write, Code::same_as_input);
   }
   if ((*earlier)->write_error != 0) return fail_io(Step::write, (*earlier)->write_error);
   return (*earlier)->mode;
@@ -89,7 +84,7 @@ std::string fitted_name(const OutputFolder& folder, std::string name) {
 // file is read, told with the same message.
 StepError as_change_while_read(StepError error) {
   if (error.step == Step::cipher && error.cause == strong::kErrSizeChanged)
-    return StepError{Step::read, std::string(kChangedWhileRead)};
+    return StepError{Step::read, Code::changed_while_read};
   return error;
 }
 
@@ -156,8 +151,8 @@ std::expected<FileTransform, StepError> decrypting_transform(InputFile& source,
     return FileTransform{Transform(std::move(kind->strong->reader)), std::move(kind->strong->name)};
   }
   if (auto checked = check_tail(source, cipher.key); !checked) {
-    if (kind->strong_refusal.empty()) return std::unexpected(std::move(checked.error()));
-    return fail(Step::cipher, std::move(kind->strong_refusal));
+    if (!kind->strong_refusal) return std::unexpected(std::move(checked.error()));
+    return fail(Step::cipher, std::move(*kind->strong_refusal));
   }
   auto transform = container_transform(Direction::decrypt, cipher.key);
   if (!transform) return fail(Step::cipher, std::move(transform.error()));

@@ -4,6 +4,7 @@
 
 #include "services/paths.hpp"
 #include "services/records.hpp"
+#include "utils/catalog.hpp"
 
 namespace sealdrop {
 namespace {
@@ -26,7 +27,7 @@ void emit(EventSink* window, std::string_view event, ProgressPayload payload) {
 }  // namespace
 
 void emit_starting(EventSink* window, std::string_view event, std::uint64_t total) {
-  emit(window, event, {0, total, "准备中...", "starting"});
+  emit(window, event, {0, total, text(Code::preparing), "starting"});
 }
 
 void emit_processing(EventSink* window, std::string_view event, std::uint64_t current,
@@ -35,7 +36,7 @@ void emit_processing(EventSink* window, std::string_view event, std::uint64_t cu
 }
 
 void emit_complete(EventSink* window, std::string_view event, std::uint64_t total) {
-  emit(window, event, {total, total, "完成", "complete"});
+  emit(window, event, {total, total, text(Code::complete), "complete"});
 }
 
 void emit_key_stage(EventSink* window, std::string_view event, std::uint64_t current,

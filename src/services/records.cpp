@@ -2,14 +2,36 @@
 
 #include <utility>
 
+#include "bridge/coded_json.hpp"
+
 namespace sealdrop {
+
+FileResult FileResult::succeeded(std::string input, std::string output, Coded outcome) {
+  std::string message = text(outcome);
+  return {std::move(input), std::move(output), true, std::move(message), false, std::nullopt,
+          std::move(outcome)};
+}
+
+FileResult FileResult::skipped_as_taken(std::string input, std::string output) {
+  const Coded outcome(Code::skipped_exists);
+  return {std::move(input), std::move(output), false, text(outcome), true, std::nullopt, outcome};
+}
+
+FileResult FileResult::failed(std::string input, std::string output, const StepError& error,
+                              Direction direction) {
+  return {std::move(input),          std::move(output),
+          false,                     batch_message(error, direction),
+          false,                     told_step(error.step, direction),
+          error.cause};
+}
 
 void BatchResult::add(FileResult result) {
   ++(result.success ? success_count : result.skipped ? skip_count : fail_count);
   results.push_back(std::move(result));
 }
 
-void BatchResult::fail(std::size_t index, std::string output_path, std::string message) {
+void BatchResult::fail(std::size_t index, std::string output_path, const StepError& error,
+                       Direction direction) {
   FileResult& result = results.at(index);
   if (result.success) {
     --success_count;
@@ -18,10 +40,7 @@ void BatchResult::fail(std::size_t index, std::string output_path, std::string m
     --skip_count;
     ++fail_count;
   }
-  result.skipped = false;
-  result.success = false;
-  result.output_path = std::move(output_path);
-  result.message = std::move(message);
+  result = FileResult::failed(std::move(result.input_path), std::move(output_path), error, direction);
 }
 
 void to_json(Json& json, const ProgressPayload& payload) {
@@ -39,6 +58,7 @@ void to_json(Json& json, const FileResult& result) {
   json["success"] = result.success;
   json["message"] = result.message;
   json["skipped"] = result.skipped;
+  if (result.outcome) json.update(coded_json(result.step, *result.outcome));
 }
 
 void to_json(Json& json, const BatchResult& result) {

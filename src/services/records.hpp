@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/invocation.hpp"
+#include "services/direction.hpp"
+#include "services/step_error.hpp"
+#include "utils/catalog.hpp"
+#include "utils/codes.hpp"
 
 namespace sealdrop {
 
@@ -24,6 +29,19 @@ struct FileResult {
   bool success = false;
   std::string message;
   bool skipped = false;  // left out because its name was taken; never a success
+  // What `message` was made from: the step a failed file ended at (none for the
+  // others) and the code with its parameters. Rows the jobs make always carry
+  // them; the JSON adds them only then.
+  std::optional<StepName> step = std::nullopt;
+  std::optional<Coded> outcome = std::nullopt;
+
+  // A file done: `outcome` is encrypted or decrypted.
+  static FileResult succeeded(std::string input, std::string output, Coded outcome);
+  // A file left out because its name was taken.
+  static FileResult skipped_as_taken(std::string input, std::string output);
+  // A file that failed at `error`'s step, or was cancelled.
+  static FileResult failed(std::string input, std::string output, const StepError& error,
+                           Direction direction);
 };
 
 struct BatchResult {
@@ -34,7 +52,8 @@ struct BatchResult {
 
   void add(FileResult result);  // keeps the counters in step with `results`
   // Turns the success in row `index` into a failure, counters included.
-  void fail(std::size_t index, std::string output_path, std::string message);
+  void fail(std::size_t index, std::string output_path, const StepError& error,
+            Direction direction);
 };
 
 struct DecryptResult {

@@ -3,6 +3,7 @@
 #include "services/file_pipeline.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
+#include "utils/catalog.hpp"
 
 namespace sealdrop {
 namespace {
@@ -10,11 +11,10 @@ namespace {
 // Pumps `input` into the folder of `output_path`, then commits it under the
 // name `name_output` gives for the pumped file; the path it was committed at.
 template <typename NameOutput>
-std::expected<std::string, std::string> one_file(Direction direction, std::string_view input,
-                                                 std::string_view output_path,
-                                                 std::string_view password, ContainerFormat format,
-                                                 NameOutput name_output,
-                                                 std::string_view* type = nullptr) {
+std::expected<std::string, Fault> one_file(Direction direction, std::string_view input,
+                                           std::string_view output_path, std::string_view password,
+                                           ContainerFormat format, NameOutput name_output,
+                                           std::string_view* type = nullptr) {
   const Key key = normalize_key(password);
   const FileCipher cipher{format, key, password, {}};
   StreamBuffers buffers;
@@ -26,7 +26,7 @@ std::expected<std::string, std::string> one_file(Direction direction, std::strin
   auto committed = commit_file(*pumped, direction, path);
   if (!committed) return std::unexpected(std::move(committed.error().cause));
   if (auto flushed = committed->folder.flush(); !flushed) {
-    return std::unexpected(io_error_text(flushed.error()));
+    return std::unexpected(io_fault(flushed.error()));
   }
   if (type != nullptr) *type = pumped->type;
   return path;
@@ -42,19 +42,19 @@ std::string in_folder_of(std::string_view output_path, std::string_view name) {
 
 }  // namespace
 
-std::expected<std::string, std::string> encrypt_one_file(std::string_view input_path,
-                                                         std::string_view output_path,
-                                                         std::string_view password,
-                                                         ContainerFormat format) {
+std::expected<std::string, Fault> encrypt_one_file(std::string_view input_path,
+                                                   std::string_view output_path,
+                                                   std::string_view password,
+                                                   ContainerFormat format) {
   auto written = one_file(Direction::encrypt, input_path, output_path, password, format,
                           [&](const PumpedFile&) { return std::string(output_path); });
   if (!written) return std::unexpected(std::move(written.error()));
-  return "加密成功: " + *written;
+  return text(with_text(Code::encrypted_to, std::move(*written)));
 }
 
-std::expected<DecryptResult, std::string> decrypt_one_file(std::string_view input_path,
-                                                           std::string_view output_path,
-                                                           std::string_view password) {
+std::expected<DecryptResult, Fault> decrypt_one_file(std::string_view input_path,
+                                                     std::string_view output_path,
+                                                     std::string_view password) {
   std::string_view type;
   auto written = one_file(
       Direction::decrypt, input_path, output_path, password, ContainerFormat::compatible,
@@ -64,7 +64,7 @@ std::expected<DecryptResult, std::string> decrypt_one_file(std::string_view inpu
       },
       &type);
   if (!written) return std::unexpected(std::move(written.error()));
-  return DecryptResult{"解密成功: " + *written, std::string(type)};
+  return DecryptResult{text(with_text(Code::decrypted_to, std::move(*written))), std::string(type)};
 }
 
 }  // namespace sealdrop

@@ -1,34 +1,26 @@
 #include "services/step_error.hpp"
 
-#include <string_view>
-
 namespace sealdrop {
-namespace {
 
-std::string_view prefix_of(Step step, Direction direction) {
+std::optional<StepName> told_step(Step step, Direction direction) {
   switch (step) {
     case Step::open:
-      return "打开文件失败: ";
+      return StepName::open;
     case Step::read:
-      return "读取文件失败: ";
+      return StepName::read;
     case Step::cipher:
-      return direction == Direction::encrypt ? "加密失败: " : "解密失败: ";
+      return direction == Direction::encrypt ? StepName::encrypt : StepName::decrypt;
     case Step::write:
-      return "写入文件失败: ";
+      return StepName::write;
     case Step::cancelled:
-      return {};
+      return std::nullopt;
   }
-  return {};
+  return std::nullopt;
 }
 
-}  // namespace
-
 std::string batch_message(const StepError& error, Direction direction) {
-  const std::string_view prefix = prefix_of(error.step, direction);
-  if (error.cause.starts_with(prefix)) return error.cause;
-  std::string message(prefix);
-  message += error.cause;
-  return message;
+  const auto step = told_step(error.step, direction);
+  return step ? step_text(*step, error.cause) : text(error.cause);
 }
 
 }  // namespace sealdrop

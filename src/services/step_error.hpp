@@ -1,9 +1,12 @@
 // Why one file (or one stream) failed, and the message a batch shows for it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "services/direction.hpp"
+#include "utils/catalog.hpp"
+#include "utils/codes.hpp"
 
 namespace sealdrop {
 
@@ -13,8 +16,12 @@ enum class Step { open, read, cipher, write, cancelled };
 
 struct StepError {
   Step step;
-  std::string cause;  // the I/O error text, or the cipher's own text
+  Fault cause;  // the system's error, the cipher's, or one the jobs found themselves
 };
+
+// The step as the user is told it (the cipher's is the direction's); none for
+// a cancelled file, whose cause says it all.
+std::optional<StepName> told_step(Step step, Direction direction);
 
 // The cause with the step's prefix ("打开文件失败: " ...), added only once:
 // the cipher's Chinese texts already start with theirs.

@@ -15,7 +15,7 @@
 namespace sealdrop {
 namespace {
 
-std::unexpected<StepError> fail(Step step, std::string cause) {
+std::unexpected<StepError> fail(Step step, Fault cause) {
   return std::unexpected(StepError{step, std::move(cause)});
 }
 
@@ -46,8 +46,8 @@ std::expected<Bytes, StepError> read_head(ByteSource& source, std::size_t size,
     const auto read = source.read(std::span(head).subspan(filled));
     if (!read && read.error() == EINTR && !watch.stopped()) continue;
     if (!read && read.error() == EINTR)
-      return fail(Step::cancelled, std::string(kCancelledMessage));
-    if (!read) return fail(Step::read, io_error_text(read.error()));
+      return fail(Step::cancelled, Code::cancelled);
+    if (!read) return fail(Step::read, io_fault(read.error()));
     if (*read == 0) break;
     filled += *read;
   }
@@ -158,7 +158,7 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
       ring.close(/*drop_pending=*/false);
       writer.run();
     }
-    if (writer.error() != 0) return fail(Step::write, io_error_text(writer.error()));
+    if (writer.error() != 0) return fail(Step::write, io_fault(writer.error()));
     if (error) return std::unexpected(std::move(*error));
     return {};
   };
@@ -168,10 +168,10 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
     if (!read) {
       // A signal asking the stream to stop interrupts a read that waits for input.
       if (read.error() == EINTR && !watch.stopped()) continue;
-      if (read.error() == EINTR) return fail(Step::cancelled, std::string(kCancelledMessage));
-      return written_then(false, StepError{Step::read, io_error_text(read.error())});
+      if (read.error() == EINTR) return fail(Step::cancelled, Code::cancelled);
+      return written_then(false, StepError{Step::read, io_fault(read.error())});
     }
-    if (!watch.chunk_read(*read)) return fail(Step::cancelled, std::string(kCancelledMessage));
+    if (!watch.chunk_read(*read)) return fail(Step::cancelled, Code::cancelled);
     if (*read != 0 && pending != nullptr) hand_on(false);
     if (pending == nullptr) {
       pending = ring.acquire();
@@ -202,9 +202,7 @@ std::expected<void, StepError> run_stream(Direction direction, int in_fd, int ou
   if (direction == Direction::encrypt) return pump(source, *transform, sink, buffers, watch);
   auto head = read_head(source, kContainerHeadSize, watch);
   if (!head) return std::unexpected(std::move(head.error()));
-  if (identify_container(*head).strong_magic) {
-    return fail(Step::cipher, std::string(kStrongNotStreamed));
-  }
+  if (identify_container(*head).strong_magic) return fail(Step::cipher, kStrongNotStreamed);
   ReplayedSource replayed(source, *head);
   return pump(replayed, *transform, sink, buffers, watch);
 }

@@ -29,7 +29,7 @@ std::expected<void, StepError> pump(ByteSource& source, Transform& transform, By
 
 // Why a strong container given as a stream is refused: its name and length
 // live in its header, and its chunks are read back to front only from a file.
-inline constexpr std::string_view kStrongNotStreamed = "强加密的文件只能解密到文件夹";
+inline constexpr Code kStrongNotStreamed = Code::strong_not_streamed;
 
 // One stream between two open descriptors the caller owns, through the ".enc"
 // container's cipher. Decrypting a stream that starts with the strong container's

@@ -12,7 +12,7 @@
 namespace sealdrop {
 namespace {
 
-std::unexpected<StepError> cipher_failure(std::string cause) {
+std::unexpected<StepError> cipher_failure(Fault cause) {
   return std::unexpected(StepError{Step::cipher, std::move(cause)});
 }
 
@@ -21,7 +21,7 @@ bool stopped(const std::atomic<bool>* stop) {
   return stop != nullptr && stop->load();
 }
 std::unexpected<StepError> cancelled() {
-  return std::unexpected(StepError{Step::cancelled, std::string(kCancelledMessage)});
+  return std::unexpected(StepError{Step::cancelled, Fault(Code::cancelled)});
 }
 
 // Derivation is announced only when it happens, and its end whatever the outcome.
@@ -49,7 +49,7 @@ std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFi
                                                                    const std::atomic<bool>* stop) {
   const std::string name = path_leaf(input_path);
   if (!strong::is_storable_name(name))
-    return cipher_failure(std::string(strong::kErrUnstorableName));
+    return cipher_failure(Fault(strong::kErrUnstorableName));
   StageScope scope(stage);
   auto encryptor = strong::StrongEncryptor::create(password, name, source.size(),
                                                    strong::kDefaultKdf, os_random, stop);
@@ -57,15 +57,15 @@ std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFi
   return std::move(*encryptor);
 }
 
-std::expected<void, std::string> StrongChunkReader::update(ByteView piece, Bytes& out) {
+std::expected<void, Fault> StrongChunkReader::update(ByteView piece, Bytes& out) {
   const std::size_t skipped = std::min(skip_, piece.size());
   skip_ -= skipped;
   return chunks_.update(piece.subspan(skipped), out);
 }
 
-std::expected<void, std::string> StrongChunkReader::finish(Bytes&) {
+std::expected<void, Fault> StrongChunkReader::finish(Bytes&) {
   // A file shorter than its header never reached the chunks.
-  if (skip_ > 0) return std::unexpected(std::string(strong::kErrTruncated));
+  if (skip_ > 0) return std::unexpected(Fault(strong::kErrTruncated));
   return chunks_.finish();
 }
 
@@ -76,7 +76,7 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
   Bytes head(
       static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), strong::kMaxHeaderSize)));
   const auto read = source.read_at(0, head);
-  if (!read) return std::unexpected(StepError{Step::read, io_error_text(read.error())});
+  if (!read) return std::unexpected(StepError{Step::read, io_fault(read.error())});
   head.resize(*read);
   const ContainerStart start = identify_container(head);
   if (start.format == ContainerFormat::compatible && !start.strong_magic) return ContainerKind{};
@@ -98,11 +98,11 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
     case strong::Verdict::kNotThisFormat:
       return ContainerKind{};
     case strong::Verdict::kUnauthenticated:
-      return ContainerKind{std::nullopt, std::move(opened.error().message)};
+      return ContainerKind{std::nullopt, std::move(opened.error().fault)};
     case strong::Verdict::kRejected:
       break;
   }
-  return cipher_failure(std::move(opened.error().message));
+  return cipher_failure(std::move(opened.error().fault));
 }
 
 }  // namespace sealdrop

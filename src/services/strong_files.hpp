@@ -31,9 +31,9 @@ class StrongChunkReader {
   StrongChunkReader(strong::StrongDecryptor chunks, std::size_t header_size)
       : chunks_(std::move(chunks)), skip_(header_size) {}
 
-  std::expected<void, std::string> update(ByteView piece, Bytes& out);
+  std::expected<void, Fault> update(ByteView piece, Bytes& out);
   // Succeeds only once the last chunk has authenticated; adds nothing.
-  std::expected<void, std::string> finish(Bytes& out);
+  std::expected<void, Fault> finish(Bytes& out);
 
  private:
   strong::StrongDecryptor chunks_;
@@ -53,7 +53,7 @@ struct ContainerKind {
   // refusal to give should it not read as a compatible container either (it
   // may be one whose random start matches by chance). Empty for a compatible
   // container.
-  std::string strong_refusal;
+  std::optional<Fault> strong_refusal;
 };
 
 // Reads the file's head (without moving its read position) and, when it

@@ -16,7 +16,7 @@
 
 namespace sealdrop {
 
-using TransformResult = std::expected<void, std::string>;
+using TransformResult = std::expected<void, Fault>;
 
 template <typename T>
 concept CipherTransform = std::movable<T> && requires(T& cipher, ByteView in, Bytes& out) {
@@ -71,7 +71,7 @@ class Transform {
 
 // The ".enc" container's cipher for `direction`: encryption draws a fresh IV
 // (and fails only when the random source does).
-inline std::expected<Transform, std::string> container_transform(Direction direction,
+inline std::expected<Transform, Fault> container_transform(Direction direction,
                                                                  ByteView key) {
   if (direction == Direction::decrypt) return Transform(Decryptor(key));
   auto encryptor = Encryptor::create(key);

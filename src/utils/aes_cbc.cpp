@@ -104,29 +104,29 @@ Block padded_final_block(ByteView partial) {
   return block;
 }
 
-// The length of the data before a valid PKCS#7 padding, or the error text.
-std::expected<std::size_t, std::string> unpadded_length(ByteView decrypted) {
-  if (decrypted.empty()) return std::unexpected(std::string(kErrEmptyData));
+// The length of the data before a valid PKCS#7 padding, or why there is none.
+std::expected<std::size_t, Fault> unpadded_length(ByteView decrypted) {
+  if (decrypted.empty()) return std::unexpected(Fault(kErrEmptyData));
   const std::uint8_t pad = decrypted.back();
   if (pad == 0 || pad > kBlockSize || pad > decrypted.size())
-    return std::unexpected(std::string(kErrWrongKey));
+    return std::unexpected(Fault(kErrWrongKey));
   std::uint8_t differ = 0;
   for (std::size_t i = decrypted.size() - pad; i < decrypted.size(); ++i)
     differ |= static_cast<std::uint8_t>(decrypted[i] ^ pad);
-  if (differ != 0) return std::unexpected(std::string(kErrWrongKey));
+  if (differ != 0) return std::unexpected(Fault(kErrWrongKey));
   return decrypted.size() - pad;
 }
 
 // The checks on the container length alone, in the order decryption makes them.
-std::optional<std::string_view> container_length_error(std::uint64_t size) {
+std::optional<Code> container_length_error(std::uint64_t size) {
   if (size < kIvSize) return kErrDataTooShort;
   if (size % kBlockSize != 0) return kErrInvalidLength;
   if (size == kIvSize) return kErrEmptyData;
   return std::nullopt;
 }
 
-std::unexpected<std::string> out_of_memory() {
-  return std::unexpected(std::string("out of memory"));
+std::unexpected<Fault> out_of_memory() {
+  return std::unexpected(Fault(Code::out_of_memory));
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ Bytes pkcs7_pad(ByteView plaintext) {
   return padded;
 }
 
-std::expected<Bytes, std::string> pkcs7_unpad(ByteView decrypted) {
+std::expected<Bytes, Fault> pkcs7_unpad(ByteView decrypted) {
   auto length = unpadded_length(decrypted);
   if (!length) return std::unexpected(std::move(length.error()));
   return Bytes(decrypted.begin(), decrypted.begin() + static_cast<std::ptrdiff_t>(*length));
@@ -201,7 +201,7 @@ struct Encryptor::State {
   std::size_t pending_size = 0;
 };
 
-std::expected<Encryptor, std::string> Encryptor::create(ByteView key, RandomSource random) {
+std::expected<Encryptor, Fault> Encryptor::create(ByteView key, RandomSource random) {
   require_key_size(key.size());
   Block iv{};
   if (auto drawn = random(iv); !drawn) return std::unexpected(std::move(drawn.error()));
@@ -247,7 +247,7 @@ void Encryptor::finish(Bytes& out) {
   s.finished = true;
 }
 
-std::expected<Bytes, std::string> encrypt_data(ByteView plaintext, ByteView key,
+std::expected<Bytes, Fault> encrypt_data(ByteView plaintext, ByteView key,
                                                RandomSource random) {
   require_key_size(key.size());
   try {
@@ -316,12 +316,12 @@ void Decryptor::update(ByteView chunk, Bytes& out) {
   s.held_size = chunk.size();
 }
 
-std::expected<void, std::string> Decryptor::finish(Bytes& out) {
+std::expected<void, Fault> Decryptor::finish(Bytes& out) {
   State& s = *state_;
   if (s.finished) fatal("Decryptor finished twice");
   s.finished = true;
   if (auto error = container_length_error(s.iv_size + s.body_size))
-    return std::unexpected(std::string(*error));
+    return std::unexpected(Fault(*error));
   // The length is a multiple of the block size, so exactly one block is held.
   Block last{};
   s.cbc.run(s.held, last.data());
@@ -333,11 +333,11 @@ std::expected<void, std::string> Decryptor::finish(Bytes& out) {
   return {};
 }
 
-std::expected<Bytes, std::string> decrypt_data(ByteView container, ByteView key) {
+std::expected<Bytes, Fault> decrypt_data(ByteView container, ByteView key) {
   require_key_size(key.size());
   // Fail on the length before any work; finish() would give the same text.
   if (auto error = container_length_error(container.size()))
-    return std::unexpected(std::string(*error));
+    return std::unexpected(Fault(*error));
   try {
     Decryptor decryptor(key);
     Bytes plaintext;
@@ -353,13 +353,13 @@ std::expected<Bytes, std::string> decrypt_data(ByteView container, ByteView key)
   }
 }
 
-std::expected<void, std::string> check_container_tail(std::uint64_t container_size, ByteView tail,
+std::expected<void, Fault> check_container_tail(std::uint64_t container_size, ByteView tail,
                                                       ByteView key) {
   require_key_size(key.size());
   if (tail.size() != std::min<std::uint64_t>(container_size, 2 * kBlockSize))
     fatal("check_container_tail: tail must be the last min(32, size) bytes");
   if (auto error = container_length_error(container_size))
-    return std::unexpected(std::string(*error));
+    return std::unexpected(Fault(*error));
   // The last plaintext block depends only on the last ciphertext block and the
   // one before it (or the IV): a two-block container with that "IV" ends alike.
   Decryptor decryptor(key);

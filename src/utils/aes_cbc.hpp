@@ -14,16 +14,18 @@
 #include "utils/bytes.hpp"
 #include "utils/random.hpp"
 
+#include "utils/codes.hpp"
+
 namespace sealdrop {
 
 inline constexpr std::size_t kBlockSize = 16;
 inline constexpr std::size_t kIvSize = 16;
 
-// Texts returned by decryption, exactly as the user reads them.
-inline constexpr std::string_view kErrDataTooShort = "Data too short";
-inline constexpr std::string_view kErrInvalidLength = "Invalid ciphertext length";
-inline constexpr std::string_view kErrEmptyData = "解密失败: 数据为空";
-inline constexpr std::string_view kErrWrongKey = "解密失败: 密钥错误或数据损坏";
+// What decryption fails with; the catalog has their words.
+inline constexpr Code kErrDataTooShort = Code::data_too_short;
+inline constexpr Code kErrInvalidLength = Code::invalid_length;
+inline constexpr Code kErrEmptyData = Code::empty_data;
+inline constexpr Code kErrWrongKey = Code::wrong_key;
 
 // An AES key of 16 or 32 bytes; wiped when dropped.
 class Key {
@@ -46,19 +48,19 @@ class Key {
 // Password UTF-8 bytes zero-filled to 16 (n < 16) or 32 (16 <= n < 32), or cut to 32.
 Key normalize_key(std::string_view password);
 
-std::expected<Bytes, std::string> encrypt_data(ByteView plaintext, ByteView key,
+std::expected<Bytes, Fault> encrypt_data(ByteView plaintext, ByteView key,
                                                RandomSource random = os_random);
-std::expected<Bytes, std::string> decrypt_data(ByteView container, ByteView key);
+std::expected<Bytes, Fault> decrypt_data(ByteView container, ByteView key);
 
 Bytes pkcs7_pad(ByteView plaintext);
-std::expected<Bytes, std::string> pkcs7_unpad(ByteView decrypted);
+std::expected<Bytes, Fault> pkcs7_unpad(ByteView decrypted);
 
 // Incremental encryption: feed the plaintext in chunks of any size; the bytes
 // appended to `out` over all calls are exactly what encrypt_data returns.
 class Encryptor {
  public:
   // Draws a fresh IV; fails only when the random source fails.
-  static std::expected<Encryptor, std::string> create(ByteView key,
+  static std::expected<Encryptor, Fault> create(ByteView key,
                                                       RandomSource random = os_random);
   // With a caller-chosen IV (known-answer tests).
   Encryptor(ByteView key, std::span<const std::uint8_t, kIvSize> iv);
@@ -85,7 +87,7 @@ class Decryptor {
   ~Decryptor();
 
   void update(ByteView chunk, Bytes& out);
-  std::expected<void, std::string> finish(Bytes& out);
+  std::expected<void, Fault> finish(Bytes& out);
 
  private:
   struct State;
@@ -96,7 +98,7 @@ class Decryptor {
 // order: the length checks, then the padding of the last block. `tail` holds
 // the last min(32, container_size) bytes of the container. Returns the text
 // decrypt_data would fail with, or success when the padding is valid.
-std::expected<void, std::string> check_container_tail(std::uint64_t container_size, ByteView tail,
+std::expected<void, Fault> check_container_tail(std::uint64_t container_size, ByteView tail,
                                                       ByteView key);
 
 }  // namespace sealdrop

@@ -6,11 +6,12 @@
 
 namespace sealdrop {
 
-std::expected<void, std::string> os_random(std::span<std::uint8_t> out) {
+std::expected<void, Fault> os_random(std::span<std::uint8_t> out) {
   if (auto filled = platform::fill_random(out); !filled) {
     const int code = filled.error();
-    return std::unexpected("无法获取系统随机数: " + std::system_category().message(code) +
-                           " (os error " + std::to_string(code) + ")");
+    Fault fault = os_fault(code, std::system_category().message(code));
+    fault.code = Code::random_unavailable;
+    return std::unexpected(std::move(fault));
   }
   return {};
 }

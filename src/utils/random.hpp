@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <expected>
 #include <span>
-#include <string>
+
+#include "utils/codes.hpp"
 
 namespace sealdrop {
 
-// Fills `out` from a random source; the error is the text the user reads.
-using RandomSource = std::expected<void, std::string> (*)(std::span<std::uint8_t> out);
+// Fills `out` from a random source; the error says why it could not.
+using RandomSource = std::expected<void, Fault> (*)(std::span<std::uint8_t> out);
 
 // The operating system's random source.
-std::expected<void, std::string> os_random(std::span<std::uint8_t> out);
+std::expected<void, Fault> os_random(std::span<std::uint8_t> out);
 
 }  // namespace sealdrop

@@ -7,11 +7,21 @@
 #include <optional>
 #include <utility>
 
+#include "utils/catalog.hpp"
 #include "utils/stored_name.hpp"
 #include "utils/strong_keys.hpp"
 
 namespace sealdrop::strong {
 namespace {
+
+// A derivation that failed while a container was being opened is told as a
+// decryption's failure: "解密失败: " in front of the derivation's own words.
+Fault as_reading(const Fault& derivation) {
+  if (derivation.code == Code::kdf_failed) {
+    return with_text(Code::kdf_failed_reading, std::string(derivation.text_param("detail")));
+  }
+  return with_text(Code::internal, "解密失败: " + text(derivation));
+}
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "sealdrop: %s\n", what);
@@ -68,11 +78,11 @@ struct StrongEncryptor::State {
   std::uint64_t index = 0;
   std::uint64_t fed = 0;
   Bytes pending;  // plaintext of the current chunk, while it is incomplete
-  std::optional<std::string> failure;
+  std::optional<Fault> failure;
   bool finished = false;
 };
 
-std::expected<StrongEncryptor, std::string> StrongEncryptor::create(
+std::expected<StrongEncryptor, Fault> StrongEncryptor::create(
     std::string_view password, std::string_view name, std::uint64_t plaintext_size,
     const KdfParams& kdf, RandomSource random, const std::atomic<bool>* stop) {
   std::array<std::uint8_t, kSaltSize> salt{};
@@ -82,14 +92,14 @@ std::expected<StrongEncryptor, std::string> StrongEncryptor::create(
   return with_salt_and_seed(password, name, plaintext_size, kdf, salt, seed, stop);
 }
 
-std::expected<StrongEncryptor, std::string> StrongEncryptor::with_salt_and_seed(
+std::expected<StrongEncryptor, Fault> StrongEncryptor::with_salt_and_seed(
     std::string_view password, std::string_view name, std::uint64_t plaintext_size,
     const KdfParams& kdf, std::span<const std::uint8_t, kSaltSize> salt,
     std::span<const std::uint8_t, kSeedSize> seed, const std::atomic<bool>* stop) {
-  if (!is_storable_name(name)) return std::unexpected(std::string(kErrUnstorableName));
+  if (!is_storable_name(name)) return std::unexpected(Fault(kErrUnstorableName));
   if (!kdf_within_limits(kdf) || kdf_above(kdf, kKdfCeiling))
-    return std::unexpected(std::string(kErrBadParams));
-  if (plaintext_size > kMaxPlaintextSize) return std::unexpected(std::string(kErrTooLarge));
+    return std::unexpected(Fault(kErrBadParams));
+  if (plaintext_size > kMaxPlaintextSize) return std::unexpected(Fault(kErrTooLarge));
 
   HeaderFields fields;
   fields.kdf = kdf;
@@ -102,7 +112,7 @@ std::expected<StrongEncryptor, std::string> StrongEncryptor::with_salt_and_seed(
   try {
     return StrongEncryptor(new State(seal_header(fields, *keys), keys->payload, plaintext_size));
   } catch (const std::bad_alloc&) {
-    return std::unexpected(std::string("out of memory"));
+    return std::unexpected(Fault(Code::out_of_memory));
   }
 }
 
@@ -125,13 +135,13 @@ std::uint64_t StrongEncryptor::container_size() const {
   return s.header.size() + s.plaintext_size + kTagSize * s.chunks;
 }
 
-std::expected<void, std::string> StrongEncryptor::update(ByteView piece, Bytes& out) {
+std::expected<void, Fault> StrongEncryptor::update(ByteView piece, Bytes& out) {
   State& s = *state_;
   if (s.finished) fatal("StrongEncryptor used after finish()");
   if (s.failure) return std::unexpected(*s.failure);
   s.write_header(out);
   if (piece.size() > s.plaintext_size - s.fed) {
-    s.failure = std::string(kErrSizeChanged);
+    s.failure = Fault(kErrSizeChanged);
     return std::unexpected(*s.failure);
   }
   s.fed += piece.size();
@@ -154,14 +164,14 @@ std::expected<void, std::string> StrongEncryptor::update(ByteView piece, Bytes& 
   return {};
 }
 
-std::expected<void, std::string> StrongEncryptor::finish(Bytes& out) {
+std::expected<void, Fault> StrongEncryptor::finish(Bytes& out) {
   State& s = *state_;
   if (s.finished) fatal("StrongEncryptor finished twice");
   if (s.failure) return std::unexpected(*s.failure);
   s.finished = true;
   s.write_header(out);
   if (s.fed != s.plaintext_size) {
-    s.failure = std::string(kErrSizeChanged);
+    s.failure = Fault(kErrSizeChanged);
     return std::unexpected(*s.failure);
   }
   if (s.plaintext_size == 0) s.seal({}, out);  // the one chunk: a tag over nothing
@@ -198,7 +208,7 @@ struct StrongDecryptor::State {
   std::uint64_t chunks;
   std::uint64_t index = 0;
   Bytes pending;  // sealed bytes of the current chunk, while it is incomplete
-  std::optional<std::string> failure;
+  std::optional<Fault> failure;
 };
 
 StrongDecryptor::StrongDecryptor(const Key& payload_key, std::uint64_t plaintext_size)
@@ -216,12 +226,12 @@ StrongDecryptor::~StrongDecryptor() {
   delete state_;
 }
 
-std::expected<void, std::string> StrongDecryptor::update(ByteView piece, Bytes& out) {
+std::expected<void, Fault> StrongDecryptor::update(ByteView piece, Bytes& out) {
   State& s = *state_;
   if (s.failure) return std::unexpected(*s.failure);
   while (!piece.empty()) {
     if (s.done()) {
-      s.failure = std::string(kErrTrailing);
+      s.failure = Fault(kErrTrailing);
       return std::unexpected(*s.failure);
     }
     const std::size_t size = s.sealed_size();
@@ -240,18 +250,18 @@ std::expected<void, std::string> StrongDecryptor::update(ByteView piece, Bytes& 
       }
     }
     if (!opened) {
-      s.failure = std::string(kErrCorrupt);
+      s.failure = Fault(kErrCorrupt);
       return std::unexpected(*s.failure);
     }
   }
   return {};
 }
 
-std::expected<void, std::string> StrongDecryptor::finish() {
+std::expected<void, Fault> StrongDecryptor::finish() {
   State& s = *state_;
   if (s.failure) return std::unexpected(*s.failure);
   if (!s.done()) {
-    s.failure = std::string(kErrTruncated);
+    s.failure = Fault(kErrTruncated);
     return std::unexpected(*s.failure);
   }
   return {};
@@ -267,7 +277,7 @@ std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
   if (!layout) return std::unexpected(std::move(layout.error()));
   auto keys = derive_file_keys(password, layout->fields.kdf, layout->fields.salt,
                                layout->fields.seed, stop);
-  if (!keys) return std::unexpected(ReadError{Verdict::kRejected, "解密失败: " + keys.error()});
+  if (!keys) return std::unexpected(ReadError{Verdict::kRejected, as_reading(keys.error())});
   auto name = authenticate_header(head, *layout, *keys);
   if (!name) return std::unexpected(std::move(name.error()));
   return OpenedContainer{std::move(*name), layout->fields.plaintext_size, layout->header_size,
@@ -276,7 +286,7 @@ std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
 
 // ---------------------------------------------------------------- whole buffers
 
-std::expected<Bytes, std::string> encrypt_strong(ByteView plaintext, std::string_view password,
+std::expected<Bytes, Fault> encrypt_strong(ByteView plaintext, std::string_view password,
                                                  std::string_view name, const KdfParams& kdf,
                                                  RandomSource random) {
   auto encryptor = StrongEncryptor::create(password, name, plaintext.size(), kdf, random);
@@ -290,7 +300,7 @@ std::expected<Bytes, std::string> encrypt_strong(ByteView plaintext, std::string
       return std::unexpected(std::move(done.error()));
     return container;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(std::string("out of memory"));
+    return std::unexpected(Fault(Code::out_of_memory));
   }
 }
 
@@ -311,7 +321,7 @@ std::expected<Decrypted, ReadError> decrypt_strong(ByteView container, std::stri
     }
     return result;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(ReadError{Verdict::kRejected, "out of memory"});
+    return std::unexpected(ReadError{Verdict::kRejected, Fault(Code::out_of_memory)});
   }
 }
 

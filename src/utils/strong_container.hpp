@@ -31,12 +31,12 @@ class StrongEncryptor {
   // plaintext's size is part of the header, so it is needed up front; `name`
   // is the original final path component (see is_storable_name). A derivation
   // is given up once `stop` is set (see derive_file_keys).
-  static std::expected<StrongEncryptor, std::string> create(
+  static std::expected<StrongEncryptor, Fault> create(
       std::string_view password, std::string_view name, std::uint64_t plaintext_size,
       const KdfParams& kdf = kDefaultKdf, RandomSource random = os_random,
       const std::atomic<bool>* stop = nullptr);
   // With a caller-chosen salt and seed (known-answer tests).
-  static std::expected<StrongEncryptor, std::string> with_salt_and_seed(
+  static std::expected<StrongEncryptor, Fault> with_salt_and_seed(
       std::string_view password, std::string_view name, std::uint64_t plaintext_size,
       const KdfParams& kdf, std::span<const std::uint8_t, kSaltSize> salt,
       std::span<const std::uint8_t, kSeedSize> seed, const std::atomic<bool>* stop = nullptr);
@@ -47,8 +47,8 @@ class StrongEncryptor {
 
   // The first call also appends the header. Fails when the pieces add up to
   // more than the declared size; finish() when they add up to less.
-  std::expected<void, std::string> update(ByteView piece, Bytes& out);
-  std::expected<void, std::string> finish(Bytes& out);
+  std::expected<void, Fault> update(ByteView piece, Bytes& out);
+  std::expected<void, Fault> finish(Bytes& out);
 
   std::uint64_t container_size() const;
 
@@ -69,9 +69,9 @@ class StrongDecryptor {
   // Feed the bytes after the header. Appends each chunk's plaintext once its
   // tag verified; on failure appends nothing of the failing chunk. A failure
   // is final: every later call repeats it.
-  std::expected<void, std::string> update(ByteView piece, Bytes& out);
+  std::expected<void, Fault> update(ByteView piece, Bytes& out);
   // Succeeds only when the last chunk has authenticated.
-  std::expected<void, std::string> finish();
+  std::expected<void, Fault> finish();
 
  private:
   struct State;
@@ -92,7 +92,7 @@ std::expected<OpenedContainer, ReadError> open_strong_container(
     const std::atomic<bool>* stop = nullptr);
 
 // Whole-buffer forms of the above.
-std::expected<Bytes, std::string> encrypt_strong(ByteView plaintext, std::string_view password,
+std::expected<Bytes, Fault> encrypt_strong(ByteView plaintext, std::string_view password,
                                                  std::string_view name,
                                                  const KdfParams& kdf = kDefaultKdf,
                                                  RandomSource random = os_random);

@@ -1,5 +1,5 @@
 // The strong container's fixed facts: its magic, sizes, key-derivation
-// parameters and the texts its reader fails with. docs/container-v2.md
+// parameters and the faults its reader fails with. docs/container-v2.md
 // describes every byte.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "utils/codes.hpp"
 
 namespace sealdrop::strong {
 
@@ -45,20 +47,19 @@ inline constexpr KdfParams kDefaultKdf{128 * 1024, 2, 1};
 // The most a reader accepts, so that a crafted header cannot claim all memory or hours of work.
 inline constexpr KdfParams kKdfCeiling{1024 * 1024, 8, 8};
 
-// Texts of the reader, exactly as the user reads them.
-inline constexpr std::string_view kErrHeader = "解密失败: 密码错误或文件头已损坏";
-inline constexpr std::string_view kErrParams = "解密失败: 参数超出允许范围";
-inline constexpr std::string_view kErrCorrupt = "解密失败: 文件已损坏";
-inline constexpr std::string_view kErrTruncated = "解密失败: 文件不完整";
-inline constexpr std::string_view kErrTrailing = "解密失败: 文件末尾有多余数据";
+// What the reader fails with; the catalog has their words.
+inline constexpr Code kErrHeader = Code::header_rejected;
+inline constexpr Code kErrParams = Code::params_above_ceiling;
+inline constexpr Code kErrCorrupt = Code::corrupt;
+inline constexpr Code kErrTruncated = Code::truncated;
+inline constexpr Code kErrTrailing = Code::trailing_data;
 
-// Texts of the writer (the caller adds its "加密失败: ").
-inline constexpr std::string_view kErrUnstorableName =
-    "原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)";
-inline constexpr std::string_view kErrBadParams = "密钥派生参数无效";
+// What the writer fails with (told after "加密失败: ").
+inline constexpr Code kErrUnstorableName = Code::unstorable_name;
+inline constexpr Code kErrBadParams = Code::bad_kdf_params;
 // The plaintext did not add up to the size declared: the file changed while it
 // was read. The file jobs tell it as the read failure it is ("读取文件失败: ").
-inline constexpr std::string_view kErrSizeChanged = "文件在处理过程中被修改";
-inline constexpr std::string_view kErrTooLarge = "文件过大";
+inline constexpr Code kErrSizeChanged = Code::changed_while_read;
+inline constexpr Code kErrTooLarge = Code::too_large;
 
 }  // namespace sealdrop::strong

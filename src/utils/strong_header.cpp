@@ -66,8 +66,8 @@ std::array<std::uint8_t, kMacSize> hmac_sha256(const Key& key, ByteView data) {
   return out;
 }
 
-std::unexpected<ReadError> rejected(std::string_view message) {
-  return std::unexpected(ReadError{Verdict::kRejected, std::string(message)});
+std::unexpected<ReadError> rejected(Code code) {
+  return std::unexpected(ReadError{Verdict::kRejected, Fault(code)});
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ std::expected<HeaderLayout, ReadError> read_header_layout(ByteView head, const K
   const ContainerStart start = identify_container(head);
   if (start.format != ContainerFormat::strong) {
     if (start.strong_magic)
-      return std::unexpected(ReadError{Verdict::kUnauthenticated, std::string(kErrHeader)});
+      return std::unexpected(ReadError{Verdict::kUnauthenticated, Fault(kErrHeader)});
     return std::unexpected(ReadError{Verdict::kNotThisFormat, {}});
   }
   if (head.size() < kFixedHeaderSize) return rejected(kErrTruncated);

@@ -32,7 +32,7 @@ enum class Verdict {
 
 struct ReadError {
   Verdict verdict;
-  std::string message;  // empty for kNotThisFormat
+  Fault fault;  // none to tell for kNotThisFormat
 };
 
 // The sizes every container's layout follows from.

@@ -42,10 +42,10 @@ EVP_KDF* fetch_hkdf() {
 }
 
 // HKDF-SHA-256 (RFC 5869), extract and expand, 32 bytes out.
-std::expected<Key, std::string> hkdf(ByteView master, ByteView salt, std::string_view label) {
+std::expected<Key, Fault> hkdf(ByteView master, ByteView salt, std::string_view label) {
   static const UniquePtr<EVP_KDF> kdf(fetch_hkdf());
   UniquePtr<EVP_KDF_CTX> ctx(EVP_KDF_CTX_new(kdf.get()));
-  if (!ctx) return std::unexpected(std::string("out of memory"));
+  if (!ctx) return std::unexpected(Fault(Code::out_of_memory));
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
@@ -60,7 +60,7 @@ std::expected<Key, std::string> hkdf(ByteView master, ByteView salt, std::string
   Secret out{};
   WipeOnExit wipe{out};
   if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1)
-    return std::unexpected(std::string("HKDF failed"));
+    return std::unexpected(with_text(Code::internal, "HKDF failed"));
   return Key(out);
 }
 
@@ -176,7 +176,7 @@ std::size_t derivation_threads_running() {
   return threads_running.load();
 }
 
-std::expected<FileKeys, std::string> derive_file_keys(std::string_view password,
+std::expected<FileKeys, Fault> derive_file_keys(std::string_view password,
                                                       const KdfParams& params, ByteView salt,
                                                       ByteView seed,
                                                       const std::atomic<bool>* stop) {
@@ -184,9 +184,9 @@ std::expected<FileKeys, std::string> derive_file_keys(std::string_view password,
   WipeOnExit wipe{master};
   const int rc = stop != nullptr ? argon2id_until_stopped(password, params, salt, master, *stop)
                                  : argon2id(password, params, salt, master);
-  if (rc == kStopped) return std::unexpected(std::string("stopped"));
+  if (rc == kStopped) return std::unexpected(Fault(Code::stopped));
   if (rc != ARGON2_OK)
-    return std::unexpected(std::string("密钥派生失败: ") + argon2_error_message(rc));
+    return std::unexpected(with_text(Code::kdf_failed, argon2_error_message(rc)));
   auto mac = hkdf(master, seed, kLabelHeaderMac);
   auto name = hkdf(master, seed, kLabelName);
   auto payload = hkdf(master, seed, kLabelPayload);

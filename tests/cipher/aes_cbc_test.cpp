@@ -46,14 +46,16 @@ Bytes container_with_body(ByteView key, ByteView body) {
   return concat(iv, raw_cbc(key, iv, body, true));
 }
 
-std::expected<void, std::string> failing_random(std::span<std::uint8_t> out) {
+const Fault kNoRandomness = with_text(Code::internal, "random source unavailable");
+
+std::expected<void, Fault> failing_random(std::span<std::uint8_t> out) {
   std::fill(out.begin(), out.end(), 0xAB);  // must never reach a container
-  return std::unexpected(std::string("random source unavailable"));
+  return std::unexpected(kNoRandomness);
 }
 
 // Hands out one fixed IV, so whole-buffer results can be compared byte for byte.
 thread_local std::array<std::uint8_t, kIvSize> g_fixed_iv{};
-std::expected<void, std::string> fixed_random(std::span<std::uint8_t> out) {
+std::expected<void, Fault> fixed_random(std::span<std::uint8_t> out) {
   std::copy(g_fixed_iv.begin(), g_fixed_iv.end(), out.begin());
   return {};
 }
@@ -321,10 +323,10 @@ TEST(Container, WrongPasswordFailsAlmostAlways) {
 TEST(Container, FailingRandomSourceGivesNoContainer) {
   auto container = encrypt_data(from_text("photo bytes"), kKey128, failing_random);
   ASSERT_FALSE(container.has_value());
-  EXPECT_EQ(container.error(), "random source unavailable");
+  EXPECT_EQ(container.error(), kNoRandomness);
   auto encryptor = Encryptor::create(kKey256, failing_random);
   ASSERT_FALSE(encryptor.has_value());
-  EXPECT_EQ(encryptor.error(), "random source unavailable");
+  EXPECT_EQ(encryptor.error(), kNoRandomness);
 }
 
 TEST(Container, OsRandomFillsLargeBuffers) {
@@ -363,7 +365,7 @@ TEST(DecryptFailures, EachConditionGivesItsText) {
   struct Row {
     const char* name;
     Bytes container;
-    std::string_view error;
+    Code error;
   };
   const Key& key = kKey128;
   auto body_ending = [&](Bytes tail) {
@@ -431,7 +433,7 @@ TEST(Pkcs7, PadsToTheNextMultipleOfSixteen) {
 TEST(Pkcs7, UnpadRejectsWhatIsNotPadding) {
   struct Row {
     Bytes decrypted;
-    std::string_view error;
+    Code error;
   };
   const Row rows[] = {
       {{}, kErrEmptyData},          {{0x00}, kErrWrongKey},

@@ -220,6 +220,86 @@ TEST_F(FileCommands, SingleFileCommandsAnswerTextAndRecord) {
   EXPECT_EQ(failed.value, "No such file or directory (os error 2)");
 }
 
+// A rejection the commands make carries its code beside the text; one made
+// elsewhere carries none.
+TEST(CodedRejections, CarryTheCodeAndParametersBesideTheText) {
+  struct Case {
+    std::string command;
+    std::string args;   // JSON text
+    std::string error;  // JSON text
+  };
+  const Case cases[] = {
+      Case{"batch_encrypt_files", R"({"inputPaths":[],"key":"k"})",
+           R"({"step":null,"code":"args_missing_key",)"
+           R"("params":{"key":"outputDir","command":"batch_encrypt_files"}})"},
+      Case{"batch_encrypt_files", R"({"inputPaths":[],"outputDir":"o","key":"k","format":"fast"})",
+           R"({"step":null,"code":"args_unknown_variant","params":{"key":"format",)"
+           R"("command":"batch_encrypt_files","value":"fast","expected":["compatible","strong"]}})"},
+      Case{"aes_encrypt", R"({"data":[1,256],"key":"k"})",
+           R"({"step":null,"code":"args_invalid_value","params":{"key":"data",)"
+           R"("command":"aes_encrypt","found":"integer `256`","expected":"u8"}})"},
+      Case{"aes_decrypt", R"({"encryptedData":[1,2,3],"key":"k"})",
+           R"({"step":null,"code":"data_too_short","params":{}})"},
+      Case{"resolve_conflict", R"({"id":41,"choice":"skip"})",
+           R"({"step":null,"code":"no_waiting_question","params":{"id":41}})"},
+      Case{"encrypt_file", R"({"inputPath":"/nonexistent/a","outputPath":"/nonexistent/b","key":"k"})",
+           R"({"step":null,"code":"os_error",)"
+           R"("params":{"errno":2,"os_text":"No such file or directory"}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args);
+    Call call(c.command, Json::parse(c.args));
+    const Answer answer = route(call);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error.dump(), c.error);
+    // The text is the one the code stands for.
+    ASSERT_TRUE(answer.value.is_string());
+    EXPECT_FALSE(answer.value.get<std::string>().empty());
+  }
+
+  Call plain("aes", Json::object());
+  plain.invocation.responder.reject("Command aes not found");
+  EXPECT_TRUE(plain.wait().error.is_null());
+}
+
+TEST_F(FileCommands, BatchRowsCarryTheirCodes) {
+  write_file(dir_ / "cat.jpg", jpeg_content());
+  const std::vector<std::string> inputs{dir_ / "cat.jpg", dir_ / "missing.jpg"};
+  Call encrypt("batch_encrypt_files",
+               Json{{"inputPaths", inputs}, {"outputDir", dir_.path().string()}, {"key", "k"}},
+               window_);
+  const Answer sealed = route(encrypt);
+  ASSERT_TRUE(sealed.ok);
+  const Json& rows = sealed.value["results"];
+  EXPECT_EQ(rows[0]["code"], "encrypted");
+  EXPECT_TRUE(rows[0]["step"].is_null());
+  EXPECT_EQ(rows[1]["message"], "打开文件失败: No such file or directory (os error 2)");
+  EXPECT_EQ(rows[1]["step"], "open");
+  EXPECT_EQ(rows[1]["code"], "os_error");
+  EXPECT_EQ(rows[1]["params"], Json::parse(R"({"errno":2,"os_text":"No such file or directory"})"));
+
+  Call wrong("batch_decrypt_files",
+             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}}, {"outputDir", dir_.path().string()},
+                  {"key", "not k"}},
+             window_);
+  const Answer refused = route(wrong);
+  ASSERT_TRUE(refused.ok);
+  const Json& row = refused.value["results"][0];
+  EXPECT_EQ(row["message"], "解密失败: 密钥错误或数据损坏");
+  EXPECT_EQ(row["step"], "decrypt");
+  EXPECT_EQ(row["code"], "wrong_key");
+
+  std::filesystem::create_directory(dir_ / "out");
+  Call right("batch_decrypt_files",
+             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}}, {"outputDir", (dir_ / "out")},
+                  {"key", "k"}},
+             window_);
+  const Answer opened = route(right);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.value["results"][0]["message"], "解密成功 (jpg 文件)");
+  EXPECT_EQ(opened.value["results"][0]["params"], Json::parse(R"({"type":"jpg"})"));
+}
+
 // Holds every batch at its "starting" event until two batches have reached it:
 // both finish only if the router returned at once and they ran side by side.
 class MeetingWindow : public RecordingWindow {

@@ -127,6 +127,26 @@ TEST(IpcRunner, ArgumentErrorsComeBackAsErr) {
             "batch_encrypt_files missing required key outputDir");
 }
 
+// The answer line of a coded rejection carries the code after "err"; the runner's own
+// refusals carry none.
+TEST(IpcRunner, CodedRejectionsCarryTheirCodeAfterErr) {
+  TempDir dir;
+  const auto output =
+      run_ipc(dir, {call(7, "batch_encrypt_files", {{"inputPaths", Json::array()}}),
+                    call(8, "decrypt_file",
+                         {{"inputPath", dir / "missing.enc"}, {"outputPath", dir / "out"},
+                          {"key", "k"}}),
+                    call(9, "Nothing", Json::object())});
+  EXPECT_EQ(output.exit_code, 0);
+  EXPECT_EQ(output.answer(7)["error"].dump(),
+            R"({"step":null,"code":"args_missing_key",)"
+            R"("params":{"key":"outputDir","command":"batch_encrypt_files"}})");
+  EXPECT_EQ(output.answer(8)["err"], "No such file or directory (os error 2)");
+  EXPECT_EQ(output.answer(8)["error"]["code"], "os_error");
+  EXPECT_EQ(output.answer(8)["error"]["params"]["errno"], 2);
+  EXPECT_FALSE(output.answer(9).contains("error"));
+}
+
 std::string nested_arrays(std::size_t levels) {
   return std::string(levels, '[') + std::string(levels, ']');
 }

@@ -237,7 +237,7 @@ struct RefusingCipher {
   std::size_t refuse_at;
   std::size_t updates = 0;
   TransformResult update(ByteView chunk, Bytes& out) {
-    if (++updates == refuse_at) return std::unexpected(std::string("refused"));
+    if (++updates == refuse_at) return std::unexpected(with_text(Code::internal, "refused"));
     out.insert(out.end(), chunk.begin(), chunk.end());
     return {};
   }

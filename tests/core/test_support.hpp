@@ -57,6 +57,7 @@ class RecordingWindow : public EventSink {
 struct Answer {
   bool ok = false;
   Json value;
+  Json error;  // the code of a coded rejection, else null
 };
 
 // An invocation whose answer can be awaited.
@@ -79,8 +80,8 @@ struct Call {
   Responder make_responder() {
     auto promise = std::make_shared<std::promise<Answer>>();
     answer = promise->get_future();
-    return Responder([promise](bool ok, Json value) {
-      promise->set_value({ok, std::move(value)});
+    return Responder([promise](bool ok, Json value, Json error) {
+      promise->set_value({ok, std::move(value), std::move(error)});
     });
   }
 };

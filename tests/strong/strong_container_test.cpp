@@ -46,7 +46,7 @@ struct Tampering {
   std::string name;
   Mutation mutate;
   Verdict verdict;
-  std::string_view message;
+  Fault fault;  // none for kNotThisFormat
   std::size_t good_chunks = 0;  // chunks whose plaintext may come out before the failure
   std::string_view password = kPassword;
 };
@@ -61,7 +61,7 @@ std::vector<Tampering> tamperings() {
   // The magic and the version make a strong container: every refusal after them is final.
   const auto rejected = Verdict::kRejected;
   return {
-      {"magic", flip(0), Verdict::kNotThisFormat, ""},
+      {"magic", flip(0), Verdict::kNotThisFormat, {}},
       {"version", flip(8), Verdict::kUnauthenticated, kErrHeader},
       {"memory_low_bit", flip(12, 1), rejected, kErrHeader},
       {"memory_above_ceiling", flip(9, 7), rejected, kErrParams},
@@ -121,7 +121,7 @@ TEST_P(StrongTampering, GivesItsTextAndReleasesOnlyAuthenticatedChunks) {
   auto whole = decrypt_strong(container, t.password);
   ASSERT_FALSE(whole) << "accepted";
   EXPECT_EQ(whole.error().verdict, t.verdict);
-  EXPECT_EQ(whole.error().message, t.message);
+  EXPECT_EQ(whole.error().fault, t.fault);
 
   const ByteView good =
       ByteView(fixture_plaintext())
@@ -131,7 +131,7 @@ TEST_P(StrongTampering, GivesItsTextAndReleasesOnlyAuthenticatedChunks) {
     auto read = read_in_pieces(container, t.password, piece, released);
     ASSERT_FALSE(read) << "accepted, pieces of " << piece;
     EXPECT_EQ(read.error().verdict, t.verdict);
-    EXPECT_EQ(read.error().message, t.message);
+    EXPECT_EQ(read.error().fault, t.fault);
     EXPECT_TRUE(std::ranges::equal(released, good))
         << "released " << released.size() << " bytes, pieces of " << piece;
   }
@@ -162,7 +162,7 @@ TEST(StrongReader, RefusesParametersAboveTheCallersCeiling) {
   auto opened = decrypt_strong(fixture(), kPassword, KdfParams{16, 1, 1});
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().verdict, Verdict::kRejected);
-  EXPECT_EQ(opened.error().message, kErrParams);
+  EXPECT_EQ(opened.error().fault, kErrParams);
 }
 
 // ---------------------------------------------------------------- names
@@ -192,7 +192,7 @@ TEST(StrongNames, StoredNamesThatLeaveTheFolderOrAreNotTextAreRefusedAsDamaged) 
     auto opened = decrypt_strong(with_stored_name(name), kPassword);
     ASSERT_FALSE(opened) << to_hex(from_text(name));
     EXPECT_EQ(opened.error().verdict, Verdict::kRejected) << to_hex(from_text(name));
-    EXPECT_EQ(opened.error().message, kErrCorrupt) << to_hex(from_text(name));
+    EXPECT_EQ(opened.error().fault, kErrCorrupt) << to_hex(from_text(name));
 
     auto written = encrypt_strong({}, kPassword, name, kTestKdf);
     ASSERT_FALSE(written) << "the writer stored " << to_hex(from_text(name));
@@ -216,7 +216,7 @@ TEST(StrongNames, ControlCharactersAreNeverStoredAndComeBackAsUnderscores) {
   for (const auto& c : cases) {
     SCOPED_TRACE(to_hex(from_text(c.stored)));
     auto opened = decrypt_strong(with_stored_name(c.stored), kPassword);
-    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_TRUE(opened) << opened.error().fault;
     EXPECT_EQ(opened->name, c.restored);
 
     auto written = encrypt_strong({}, kPassword, c.stored, kTestKdf);
@@ -234,7 +234,7 @@ TEST(StrongNames, OrdinaryNamesComeBackExactly) {
        std::vector<std::string>{"...", ".hidden", "报告 (1).txt", "emoji \xf0\x9f\x93\xb7.jpg",
                                 "no extension", std::string(kMaxNameSize, 'n')}) {
     auto opened = decrypt_strong(with_stored_name(name), kPassword);
-    ASSERT_TRUE(opened) << name << ": " << opened.error().message;
+    ASSERT_TRUE(opened) << name << ": " << opened.error().fault;
     EXPECT_EQ(opened->name, name);
   }
   EXPECT_EQ(encrypt_strong({}, kPassword, std::string(kMaxNameSize + 1, 'n'), kTestKdf).error(),
@@ -260,7 +260,7 @@ TEST(StrongFallback, OnlyAnotherVersionAfterTheMagicLeavesTheFileToTheCompatible
     auto strong_reading = decrypt_strong(container, "compatible");
     ASSERT_FALSE(strong_reading);
     EXPECT_EQ(strong_reading.error().verdict, Verdict::kUnauthenticated);
-    EXPECT_EQ(strong_reading.error().message, kErrHeader);
+    EXPECT_EQ(strong_reading.error().fault, kErrHeader);
     auto compatible_reading = decrypt_data(container, key);
     ASSERT_TRUE(compatible_reading) << compatible_reading.error();
     EXPECT_EQ(*compatible_reading, plaintext);
@@ -318,8 +318,10 @@ TEST(StrongWriter, RefusesParametersNoReaderAccepts) {
   }
 }
 
-std::expected<void, std::string> broken_random(std::span<std::uint8_t>) {
-  return std::unexpected(std::string("no randomness"));
+const Fault kNoRandomness = with_text(Code::internal, "no randomness");
+
+std::expected<void, Fault> broken_random(std::span<std::uint8_t>) {
+  return std::unexpected(kNoRandomness);
 }
 
 TEST(StrongWriter, DrawsAFreshSaltAndSeedEveryTime) {
@@ -334,7 +336,7 @@ TEST(StrongWriter, DrawsAFreshSaltAndSeedEveryTime) {
   EXPECT_EQ(decrypt_strong(*first, kPassword)->plaintext, plaintext);
   EXPECT_EQ(decrypt_strong(*second, kPassword)->plaintext, plaintext);
   EXPECT_EQ(encrypt_strong(plaintext, kPassword, "f", kTestKdf, broken_random).error(),
-            "no randomness");
+            kNoRandomness);
 }
 
 }  // namespace

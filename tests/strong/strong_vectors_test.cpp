@@ -91,8 +91,8 @@ void expect_container(const Vector& v, ByteView container, const std::string& ho
 
 // Feeds the salt, then the seed, as the random source (one vector at a time).
 Bytes scripted;
-std::expected<void, std::string> scripted_random(std::span<std::uint8_t> out) {
-  if (scripted.size() < out.size()) return std::unexpected(std::string("script ran out"));
+std::expected<void, Fault> scripted_random(std::span<std::uint8_t> out) {
+  if (scripted.size() < out.size()) return std::unexpected(with_text(Code::internal, "script ran out"));
   std::copy_n(scripted.begin(), out.size(), out.begin());
   scripted.erase(scripted.begin(), scripted.begin() + static_cast<std::ptrdiff_t>(out.size()));
   return {};
@@ -122,7 +122,7 @@ TEST_P(StrongVectors, WholeBufferFormsGiveAndReadTheContainer) {
   expect_container(v, *sealed, "encrypt_strong");
 
   auto opened = decrypt_strong(*sealed, v.text("Password"));
-  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_TRUE(opened) << opened.error().fault;
   EXPECT_EQ(opened->name, v.text("Name"));
   EXPECT_EQ(opened->plaintext, plaintext);
 }
@@ -157,7 +157,7 @@ TEST_P(StrongVectorsInPieces, ReaderReleasesThePlaintextWhateverThePieces) {
   for (const std::size_t piece : kPieces) {
     Bytes released;
     auto name = read_in_pieces(container, v.text("Password"), piece, released);
-    ASSERT_TRUE(name) << name.error().message;
+    ASSERT_TRUE(name) << name.error().fault;
     EXPECT_EQ(*name, v.text("Name"));
     EXPECT_EQ(released, plaintext) << "pieces of " << piece;
   }

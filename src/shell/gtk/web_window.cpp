@@ -302,9 +302,10 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
     auto context = Ref<JSCContext>::share(jsc_value_get_context(message));
     auto queue = self.host_.main_thread();
     // Answers may come from any thread: serialise there, hand over to the main loop.
-    Responder responder([queue, held_reply, context](bool ok, Json value) mutable {
+    Responder responder([queue, held_reply, context](bool ok, Json value, Json error) mutable {
       Json envelope = Json::object();
       envelope[ok ? "ok" : "err"] = std::move(value);
+      if (!error.is_null()) envelope["error"] = std::move(error);
       std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
       queue->post([reply = std::move(held_reply), context = std::move(context),
                    text = std::move(text)] {
