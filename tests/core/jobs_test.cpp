@@ -168,13 +168,13 @@ TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
   const std::string missing_folder = dir_ / "absent";
   write_file(in("ok.txt"), bytes_of("hello"));
   const Case cases[] = {
-      {Direction::encrypt, in("missing.txt"), {}, out_dir(), out("missing.enc"),
+      {Direction::encrypt, in("missing.txt"), std::nullopt, out_dir(), out("missing.enc"),
        "打开文件失败: No such file or directory (os error 2)", "missing.txt"},
-      {Direction::encrypt, in_dir(), {}, out_dir(), out("in.enc"),
+      {Direction::encrypt, in_dir(), std::nullopt, out_dir(), out("in.enc"),
        "打开文件失败: Is a directory (os error 21)", "in"},
-      {Direction::encrypt, "D:\\", {}, out_dir(), out("unknown.enc"),
+      {Direction::encrypt, "D:\\", std::nullopt, out_dir(), out("unknown.enc"),
        "打开文件失败: No such file or directory (os error 2)", "未知文件"},
-      {Direction::encrypt, in("ok.txt"), {}, missing_folder, missing_folder + "/ok.enc",
+      {Direction::encrypt, in("ok.txt"), std::nullopt, missing_folder, missing_folder + "/ok.enc",
        "写入文件失败: No such file or directory (os error 2)", "ok.txt"},
       {Direction::decrypt, in("short.enc"), Bytes(10), out_dir(), "", "解密失败: Data too short",
        "short.enc"},
@@ -186,9 +186,9 @@ TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
        "iv-only.enc"},
       {Direction::decrypt, in("wrong.enc"), wrong_password_container(jpeg_content(3 << 20), "pw"),
        out_dir(), "", "解密失败: 密钥错误或数据损坏", "wrong.enc"},
-      {Direction::decrypt, in("missing.enc"), {}, out_dir(), "",
+      {Direction::decrypt, in("missing.enc"), std::nullopt, out_dir(), "",
        "打开文件失败: No such file or directory (os error 2)", "missing.enc"},
-      {Direction::decrypt, in_dir(), {}, out_dir(), "", "打开文件失败: Is a directory (os error 21)",
+      {Direction::decrypt, in_dir(), std::nullopt, out_dir(), "", "打开文件失败: Is a directory (os error 21)",
        "in"},
   };
   for (const Case& c : cases) {
@@ -231,7 +231,7 @@ TEST_F(Jobs, BatchNamesOutputs) {
       {Direction::decrypt, ".enc", jpeg, ".enc.jpg", "解密成功 (jpg 文件)"},
       {Direction::decrypt, "note.enc", text, "note.txt", "解密成功 (txt 文件)"},
       {Direction::decrypt, "drawing.enc", drawing, "drawing.svg", "解密成功 (svg 文件)"},
-      {Direction::decrypt, "empty.enc", {}, "empty.bin", "解密成功 (bin 文件)"},
+      {Direction::decrypt, "empty.enc", Bytes{}, "empty.bin", "解密成功 (bin 文件)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
