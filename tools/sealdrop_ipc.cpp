@@ -110,8 +110,8 @@ int run() {
     const Json id = call->id;
 
     open_calls.opened();
-    Invocation invocation =
-        std::move(*call).invocation(window, Responder([id, &out, &open_calls](bool ok, Json value, Json error) {
+    Invocation invocation = std::move(*call).invocation(
+        window, Responder([id, &out, &open_calls](bool ok, Json value, Json error) {
           out.write(answer_line(id, ok, std::move(value), std::move(error)));
           open_calls.answered();
         }));

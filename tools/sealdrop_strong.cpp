@@ -30,7 +30,9 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
-int fail(const Fault& fault, int status) { return fail(text(fault), status); }
+int fail(const Fault& fault, int status) {
+  return fail(text(fault), status);
+}
 
 // Reads up to `size` bytes; fewer only at the end of the file.
 Bytes read_some(std::ifstream& in, std::size_t size) {
@@ -82,12 +84,9 @@ int decrypt(const std::vector<std::string>& args) {
   auto opened = open_strong_container(head, args[2]);
   if (!opened) {
     switch (opened.error().verdict) {
-      case Verdict::kNotThisFormat:
-        return fail("not a strong container", 3);
-      case Verdict::kUnauthenticated:
-        return fail(opened.error().fault, 4);
-      case Verdict::kRejected:
-        return fail(opened.error().fault, 1);
+      case Verdict::kNotThisFormat: return fail("not a strong container", 3);
+      case Verdict::kUnauthenticated: return fail(opened.error().fault, 4);
+      case Verdict::kRejected: return fail(opened.error().fault, 1);
     }
   }
   std::ofstream out(args[1], std::ios::binary | std::ios::trunc);

@@ -86,12 +86,8 @@ BatchResult run_files(const RunJob& job, std::string_view password, BatchObserve
   ConflictRule rule;
   std::unique_ptr<TerminalQuestion> question;
   switch (job.on_existing) {
-    case OnExisting::replace:
-      rule.policy = ConflictPolicy::replace;
-      break;
-    case OnExisting::keep_both:
-      rule.policy = ConflictPolicy::keep_both;
-      break;
+    case OnExisting::replace: rule.policy = ConflictPolicy::replace; break;
+    case OnExisting::keep_both: rule.policy = ConflictPolicy::keep_both; break;
     case OnExisting::ask:
       question = TerminalQuestion::open(progress);
       rule.policy = question ? ConflictPolicy::ask : ConflictPolicy::refuse;
@@ -113,8 +109,8 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password,
     return row;
   };
   if (reporter.stopped()) {
-    return finished(FileResult::failed(input, "", StepError{Step::cancelled, Code::cancelled},
-                                       job.direction));
+    return finished(
+        FileResult::failed(input, "", StepError{Step::cancelled, Code::cancelled}, job.direction));
   }
 
   const InputDescriptor in(input);
@@ -123,8 +119,8 @@ FileResult run_to_standard_output(const RunJob& job, std::string_view password,
     streamed = check_file_container(in.get(), password);
   }
   if (streamed) {
-    streamed = run_stream(job.direction, in.get(), platform::kStandardOutput, password,
-                          reporter.watch());
+    streamed =
+        run_stream(job.direction, in.get(), platform::kStandardOutput, password, reporter.watch());
   }
   if (!streamed) {
     return finished(FileResult::failed(input, "", streamed.error(), job.direction));

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "utils/container_format.hpp"
 #include "services/direction.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop::cli {
 

@@ -4,8 +4,8 @@
 
 #include "cli/fd_write.hpp"
 #include "cli/shell_quote.hpp"
-#include "services/paths.hpp"
 #include "platform/descriptor.hpp"
+#include "services/paths.hpp"
 
 namespace sealdrop::cli {
 namespace {

@@ -37,8 +37,7 @@ class ProgressLine final : public BatchObserver {
   explicit ProgressLine(Terminal terminal);
 
   // The file under way and the byte count; the other events draw nothing.
-  void processing(std::uint64_t current, std::uint64_t total,
-                  std::string_view input_path) override;
+  void processing(std::uint64_t current, std::uint64_t total, std::string_view input_path) override;
   void bytes(std::uint64_t done, std::uint64_t total) override;
   // Erases the line, if one is drawn, so that other output starts on a clean line.
   void clear();

@@ -70,8 +70,7 @@ std::vector<Piece> pieces_of(std::string_view name) {
 bool is_shell_special(char c, bool first) {
   switch (c) {
     case '#':
-    case '~':
-      return first;
+    case '~': return first;
     case ' ':
     case '!':
     case '"':
@@ -90,10 +89,8 @@ bool is_shell_special(char c, bool first) {
     case '\\':
     case '^':
     case '`':
-    case '|':
-      return true;
-    default:
-      return false;
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -110,20 +107,13 @@ bool reads_the_same_in_double_quotes(const Piece& piece, bool first) {
 // The escape of one unprintable byte inside $'...'.
 std::string escaped(std::uint8_t byte) {
   switch (byte) {
-    case '\a':
-      return "\\a";
-    case '\b':
-      return "\\b";
-    case '\f':
-      return "\\f";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    case '\v':
-      return "\\v";
+    case '\a': return "\\a";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\v': return "\\v";
     default:
       return {'\\', static_cast<char>('0' + (byte >> 6)),
               static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};

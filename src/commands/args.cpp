@@ -6,23 +6,16 @@ namespace {
 // The value's kind as the reasons of type errors name it.
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
     case Json::value_t::string:
       return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "byte array";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "byte array";
   }
 }
 
@@ -33,8 +26,7 @@ std::vector<Param> found_and_expected(const Json& value, std::string_view expect
 
 }  // namespace
 
-Coded Args::invalid_type(std::string_view key, const Json& value,
-                         std::string_view expected) const {
+Coded Args::invalid_type(std::string_view key, const Json& value, std::string_view expected) const {
   return error(Code::args_invalid_type, key, found_and_expected(value, expected));
 }
 
@@ -131,8 +123,8 @@ std::expected<bool, Coded> Args::boolean(std::string_view key, bool otherwise) c
   return found->get<bool>();
 }
 
-std::expected<std::size_t, Coded> Args::choice(
-    std::string_view key, std::span<const std::string_view> choices) const {
+std::expected<std::size_t, Coded> Args::choice(std::string_view key,
+                                               std::span<const std::string_view> choices) const {
   if (!args_.is_object()) return 0;  // a bytes payload: the mismatch is reported by the other keys
   const auto found = args_.find(std::string(key));
   if (found == args_.end() || found->is_null()) return 0;
@@ -142,8 +134,8 @@ std::expected<std::size_t, Coded> Args::choice(
     if (text == choices[i]) return i;
   }
   std::vector<std::string> names(choices.begin(), choices.end());
-  return std::unexpected(error(Code::args_unknown_variant, key,
-                               {{"value", text}, {"expected", std::move(names)}}));
+  return std::unexpected(
+      error(Code::args_unknown_variant, key, {{"value", text}, {"expected", std::move(names)}}));
 }
 
 }  // namespace sealdrop

@@ -58,7 +58,7 @@ class Args {
   std::expected<bool, Coded> boolean(std::string_view key, bool otherwise) const;
   // One of `choices` (its index); an absent key or null gives the first.
   std::expected<std::size_t, Coded> choice(std::string_view key,
-                                                 std::span<const std::string_view> choices) const;
+                                           std::span<const std::string_view> choices) const;
 
  private:
   std::expected<Json*, Coded> find(std::string_view key) const;

@@ -6,10 +6,8 @@ namespace sealdrop {
 
 BatchEventNames batch_event_names(Direction direction) {
   switch (direction) {
-    case Direction::encrypt:
-      return {"encrypt-progress", "encrypt-bytes", "encrypt-stage"};
-    case Direction::decrypt:
-      return {"decrypt-progress", "decrypt-bytes", "decrypt-stage"};
+    case Direction::encrypt: return {"encrypt-progress", "encrypt-bytes", "encrypt-stage"};
+    case Direction::decrypt: return {"decrypt-progress", "decrypt-bytes", "decrypt-stage"};
   }
   return {};
 }

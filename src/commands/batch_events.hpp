@@ -26,8 +26,7 @@ class WindowBatchEvents final : public BatchObserver {
       : names_(batch_event_names(direction)), window_(window) {}
 
   void starting(std::uint64_t total) override;
-  void processing(std::uint64_t current, std::uint64_t total,
-                  std::string_view input_path) override;
+  void processing(std::uint64_t current, std::uint64_t total, std::string_view input_path) override;
   void key_stage(std::uint64_t current, std::uint64_t total, KeyStage stage) override;
   void bytes(std::uint64_t done, std::uint64_t total) override;
   void complete(std::uint64_t total) override;

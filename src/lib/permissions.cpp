@@ -77,8 +77,8 @@ constexpr std::string_view kTray[] = {"get_by_id",
                                       "set_visible"};
 constexpr std::string_view kPath[] = {"basename", "dirname",   "extname", "is_absolute",
                                       "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view kApp[] = {"bundle_type",       "identifier",      "name",
-                                     "register_listener", "remove_listener", "version",
+constexpr std::string_view kApp[] = {"bundle_type",       "identifier",       "name",
+                                     "register_listener", "remove_listener",  "version",
                                      "shell_version",     "take_opened_files"};
 constexpr std::string_view kDialog[] = {"ask", "confirm", "message", "open", "save"};
 constexpr std::string_view kImage[] = {"from_bytes", "from_path", "new", "rgba", "size"};

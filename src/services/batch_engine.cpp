@@ -266,12 +266,9 @@ class RunningBatch {
       return FileResult::failed(input, places_.failed_row_path(path), choice.error(), direction_);
     }
     switch (*choice) {
-      case ConflictChoice::replace:
-        return Placement{path, AtTheName::replace};
-      case ConflictChoice::keep_both:
-        return Placement{next_free_path(path), AtTheName::refuse};
-      case ConflictChoice::skip:
-        break;
+      case ConflictChoice::replace: return Placement{path, AtTheName::replace};
+      case ConflictChoice::keep_both: return Placement{next_free_path(path), AtTheName::refuse};
+      case ConflictChoice::skip: break;
     }
     return FileResult::skipped_as_taken(input, places_.failed_row_path(path));
   }
@@ -280,14 +277,10 @@ class RunningBatch {
   std::expected<ConflictChoice, StepError> choose(const std::string& path) {
     if (choice_for_rest_) return *choice_for_rest_;
     switch (conflicts_.policy) {
-      case ConflictPolicy::replace:
-        return ConflictChoice::replace;
-      case ConflictPolicy::keep_both:
-        return ConflictChoice::keep_both;
-      case ConflictPolicy::skip:
-        return ConflictChoice::skip;
-      case ConflictPolicy::refuse:
-        break;
+      case ConflictPolicy::replace: return ConflictChoice::replace;
+      case ConflictPolicy::keep_both: return ConflictChoice::keep_both;
+      case ConflictPolicy::skip: return ConflictChoice::skip;
+      case ConflictPolicy::refuse: break;
       case ConflictPolicy::ask: {
         // Once stopped, no one is asked: the file ends as cancelled.
         const BatchWatch watch = reporter_.watch();

@@ -9,9 +9,9 @@
 
 #include "services/batch_reporter.hpp"
 #include "services/conflicts.hpp"
-#include "utils/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/records.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop {
 

@@ -15,8 +15,7 @@ void tell(BatchObserver* observer, Tell event) noexcept {
 
 }  // namespace
 
-BatchReporter::BatchReporter(BatchObserver* observer, const std::atomic<bool>* stop,
-                             Ticker& ticker)
+BatchReporter::BatchReporter(BatchObserver* observer, const std::atomic<bool>* stop, Ticker& ticker)
     : observer_(observer), stop_(stop), ticker_(ticker) {}
 
 void BatchReporter::starting(std::span<const std::string> input_paths) {

@@ -27,7 +27,6 @@ std::unexpected<StepError> fail_io(Step step, int error_code) {
   return fail(step, io_fault(error_code));
 }
 
-
 std::expected<InputFile, StepError> open_input(const std::string& path) {
   // The system would read the path only up to the NUL: another file.
   if (path.find('\0') != std::string::npos) return fail(Step::open, Code::invalid_path);

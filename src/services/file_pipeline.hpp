@@ -14,11 +14,11 @@
 
 #include "services/batch_watch.hpp"
 #include "services/byte_stream.hpp"
-#include "utils/container_format.hpp"
 #include "services/direction.hpp"
 #include "services/file_io.hpp"
 #include "services/step_error.hpp"
 #include "services/strong_files.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop {
 

@@ -17,8 +17,12 @@ std::string system_words(int error_code) {
 
 }  // namespace
 
-Fault io_fault(int error_code) { return os_fault(error_code, system_words(error_code)); }
+Fault io_fault(int error_code) {
+  return os_fault(error_code, system_words(error_code));
+}
 
-std::string io_error_text(int error_code) { return text(io_fault(error_code)); }
+std::string io_error_text(int error_code) {
+  return text(io_fault(error_code));
+}
 
 }  // namespace sealdrop

@@ -72,7 +72,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 std::string sibling_path(std::string_view path, std::string_view name) {
   while (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
   const std::size_t last = path.rfind(kPathSeparator);
-  std::string sibling(last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1));
+  std::string sibling(last == std::string_view::npos ? std::string_view()
+                                                     : path.substr(0, last + 1));
   sibling.append(name);
   return sibling;
 }

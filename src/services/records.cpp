@@ -8,8 +8,8 @@ namespace sealdrop {
 
 FileResult FileResult::succeeded(std::string input, std::string output, Coded outcome) {
   std::string message = text(outcome);
-  return {std::move(input), std::move(output), true, std::move(message), false, std::nullopt,
-          std::move(outcome)};
+  return {std::move(input), std::move(output), true, std::move(message), false,
+          std::nullopt,     std::move(outcome)};
 }
 
 FileResult FileResult::skipped_as_taken(std::string input, std::string output) {
@@ -19,9 +19,12 @@ FileResult FileResult::skipped_as_taken(std::string input, std::string output) {
 
 FileResult FileResult::failed(std::string input, std::string output, const StepError& error,
                               Direction direction) {
-  return {std::move(input),          std::move(output),
-          false,                     batch_message(error, direction),
-          false,                     told_step(error.step, direction),
+  return {std::move(input),
+          std::move(output),
+          false,
+          batch_message(error, direction),
+          false,
+          told_step(error.step, direction),
           error.cause};
 }
 
@@ -40,7 +43,8 @@ void BatchResult::fail(std::size_t index, std::string output_path, const StepErr
     --skip_count;
     ++fail_count;
   }
-  result = FileResult::failed(std::move(result.input_path), std::move(output_path), error, direction);
+  result =
+      FileResult::failed(std::move(result.input_path), std::move(output_path), error, direction);
 }
 
 void to_json(Json& json, const ProgressPayload& payload) {

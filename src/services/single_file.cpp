@@ -35,7 +35,8 @@ std::expected<std::string, Fault> one_file(Direction direction, std::string_view
 // `name` in the folder of `output_path`, that folder spelled as the caller spelled it.
 std::string in_folder_of(std::string_view output_path, std::string_view name) {
   const std::size_t last = output_path.rfind(kPathSeparator);
-  std::string path(last == std::string_view::npos ? std::string_view() : output_path.substr(0, last + 1));
+  std::string path(last == std::string_view::npos ? std::string_view()
+                                                  : output_path.substr(0, last + 1));
   path.append(name);
   return path;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "utils/container_format.hpp"
 #include "services/records.hpp"
+#include "utils/container_format.hpp"
 
 namespace sealdrop {
 

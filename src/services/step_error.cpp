@@ -4,16 +4,12 @@ namespace sealdrop {
 
 std::optional<StepName> told_step(Step step, Direction direction) {
   switch (step) {
-    case Step::open:
-      return StepName::open;
-    case Step::read:
-      return StepName::read;
+    case Step::open: return StepName::open;
+    case Step::read: return StepName::read;
     case Step::cipher:
       return direction == Direction::encrypt ? StepName::encrypt : StepName::decrypt;
-    case Step::write:
-      return StepName::write;
-    case Step::cancelled:
-      return std::nullopt;
+    case Step::write: return StepName::write;
+    case Step::cancelled: return std::nullopt;
   }
   return std::nullopt;
 }

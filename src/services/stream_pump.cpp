@@ -45,8 +45,7 @@ std::expected<Bytes, StepError> read_head(ByteSource& source, std::size_t size,
   while (filled < size) {
     const auto read = source.read(std::span(head).subspan(filled));
     if (!read && read.error() == EINTR && !watch.stopped()) continue;
-    if (!read && read.error() == EINTR)
-      return fail(Step::cancelled, Code::cancelled);
+    if (!read && read.error() == EINTR) return fail(Step::cancelled, Code::cancelled);
     if (!read) return fail(Step::read, io_fault(read.error()));
     if (*read == 0) break;
     filled += *read;

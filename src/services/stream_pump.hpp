@@ -33,9 +33,9 @@ inline constexpr Code kStrongNotStreamed = Code::strong_not_streamed;
 
 // One stream between two open descriptors the caller owns, through the ".enc"
 // container's cipher. Decrypting a stream that starts with the strong container's
-// magic is refused before any output, with kStrongNotStreamed. Decrypting writes the plaintext as it is
-// decrypted: a wrong password or a damaged container shows only at the end, as the error, after the
-// bytes before its last block have been written.
+// magic is refused before any output, with kStrongNotStreamed. Decrypting writes the plaintext as
+// it is decrypted: a wrong password or a damaged container shows only at the end, as the error,
+// after the bytes before its last block have been written.
 std::expected<void, StepError> run_stream(Direction direction, int in_fd, int out_fd,
                                           std::string_view password, const BatchWatch& watch = {});
 

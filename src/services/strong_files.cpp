@@ -48,8 +48,7 @@ std::expected<strong::StrongEncryptor, StepError> strong_encryptor(const InputFi
                                                                    const KeyStageSink& stage,
                                                                    const std::atomic<bool>* stop) {
   const std::string name = path_leaf(input_path);
-  if (!strong::is_storable_name(name))
-    return cipher_failure(Fault(strong::kErrUnstorableName));
+  if (!strong::is_storable_name(name)) return cipher_failure(Fault(strong::kErrUnstorableName));
   StageScope scope(stage);
   auto encryptor = strong::StrongEncryptor::create(password, name, source.size(),
                                                    strong::kDefaultKdf, os_random, stop);
@@ -95,12 +94,10 @@ std::expected<ContainerKind, StepError> open_container_kind(InputFile& source,
     return ContainerKind{StrongOpened{std::move(opened->name), std::move(reader)}, {}};
   }
   switch (opened.error().verdict) {
-    case strong::Verdict::kNotThisFormat:
-      return ContainerKind{};
+    case strong::Verdict::kNotThisFormat: return ContainerKind{};
     case strong::Verdict::kUnauthenticated:
       return ContainerKind{std::nullopt, std::move(opened.error().fault)};
-    case strong::Verdict::kRejected:
-      break;
+    case strong::Verdict::kRejected: break;
   }
   return cipher_failure(std::move(opened.error().fault));
 }

@@ -71,8 +71,7 @@ class Transform {
 
 // The ".enc" container's cipher for `direction`: encryption draws a fresh IV
 // (and fails only when the random source does).
-inline std::expected<Transform, Fault> container_transform(Direction direction,
-                                                                 ByteView key) {
+inline std::expected<Transform, Fault> container_transform(Direction direction, ByteView key) {
   if (direction == Direction::decrypt) return Transform(Decryptor(key));
   auto encryptor = Encryptor::create(key);
   if (!encryptor) return std::unexpected(std::move(encryptor.error()));

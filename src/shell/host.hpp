@@ -73,8 +73,7 @@ class Host : public std::enable_shared_from_this<Host> {
   void page_loading(HostWindow& window);
 
  private:
-  void call_service(HostWindow& window, const std::string& command, Json args,
-                    Responder responder);
+  void call_service(HostWindow& window, const std::string& command, Json args, Responder responder);
   void deliver(const std::string& label, const std::string& event, const std::string& payload);
   HostWindow* first_window() const;
 

@@ -247,8 +247,7 @@ void Encryptor::finish(Bytes& out) {
   s.finished = true;
 }
 
-std::expected<Bytes, Fault> encrypt_data(ByteView plaintext, ByteView key,
-                                               RandomSource random) {
+std::expected<Bytes, Fault> encrypt_data(ByteView plaintext, ByteView key, RandomSource random) {
   require_key_size(key.size());
   try {
     auto encryptor = Encryptor::create(key, random);
@@ -336,8 +335,7 @@ std::expected<void, Fault> Decryptor::finish(Bytes& out) {
 std::expected<Bytes, Fault> decrypt_data(ByteView container, ByteView key) {
   require_key_size(key.size());
   // Fail on the length before any work; finish() would give the same text.
-  if (auto error = container_length_error(container.size()))
-    return std::unexpected(Fault(*error));
+  if (auto error = container_length_error(container.size())) return std::unexpected(Fault(*error));
   try {
     Decryptor decryptor(key);
     Bytes plaintext;
@@ -354,12 +352,11 @@ std::expected<Bytes, Fault> decrypt_data(ByteView container, ByteView key) {
 }
 
 std::expected<void, Fault> check_container_tail(std::uint64_t container_size, ByteView tail,
-                                                      ByteView key) {
+                                                ByteView key) {
   require_key_size(key.size());
   if (tail.size() != std::min<std::uint64_t>(container_size, 2 * kBlockSize))
     fatal("check_container_tail: tail must be the last min(32, size) bytes");
-  if (auto error = container_length_error(container_size))
-    return std::unexpected(Fault(*error));
+  if (auto error = container_length_error(container_size)) return std::unexpected(Fault(*error));
   // The last plaintext block depends only on the last ciphertext block and the
   // one before it (or the IV): a two-block container with that "IV" ends alike.
   Decryptor decryptor(key);

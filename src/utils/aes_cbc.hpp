@@ -49,7 +49,7 @@ class Key {
 Key normalize_key(std::string_view password);
 
 std::expected<Bytes, Fault> encrypt_data(ByteView plaintext, ByteView key,
-                                               RandomSource random = os_random);
+                                         RandomSource random = os_random);
 std::expected<Bytes, Fault> decrypt_data(ByteView container, ByteView key);
 
 Bytes pkcs7_pad(ByteView plaintext);
@@ -60,8 +60,7 @@ std::expected<Bytes, Fault> pkcs7_unpad(ByteView decrypted);
 class Encryptor {
  public:
   // Draws a fresh IV; fails only when the random source fails.
-  static std::expected<Encryptor, Fault> create(ByteView key,
-                                                      RandomSource random = os_random);
+  static std::expected<Encryptor, Fault> create(ByteView key, RandomSource random = os_random);
   // With a caller-chosen IV (known-answer tests).
   Encryptor(ByteView key, std::span<const std::uint8_t, kIvSize> iv);
   Encryptor(Encryptor&&) noexcept;
@@ -99,6 +98,6 @@ class Decryptor {
 // the last min(32, container_size) bytes of the container. Returns the text
 // decrypt_data would fail with, or success when the padding is valid.
 std::expected<void, Fault> check_container_tail(std::uint64_t container_size, ByteView tail,
-                                                      ByteView key);
+                                                ByteView key);
 
 }  // namespace sealdrop

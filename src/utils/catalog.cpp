@@ -18,13 +18,10 @@ const Param* find(const Coded& coded, std::string_view name) {
 // The first parameter of each code that takes one text.
 std::string_view text_param_name(Code code) {
   switch (code) {
-    case Code::decrypted:
-      return "type";
+    case Code::decrypted: return "type";
     case Code::encrypted_to:
-    case Code::decrypted_to:
-      return "path";
-    default:
-      return "detail";
+    case Code::decrypted_to: return "path";
+    default: return "detail";
   }
 }
 
@@ -131,9 +128,13 @@ std::string_view code_name(Code code) {
   return "internal";
 }
 
-bool operator==(const Coded& coded, std::string_view words) { return text(coded) == words; }
+bool operator==(const Coded& coded, std::string_view words) {
+  return text(coded) == words;
+}
 
-std::ostream& operator<<(std::ostream& out, Code code) { return out << code_name(code); }
+std::ostream& operator<<(std::ostream& out, Code code) {
+  return out << code_name(code);
+}
 
 std::ostream& operator<<(std::ostream& out, const Coded& coded) {
   return out << code_name(coded.code) << ": " << text(coded);

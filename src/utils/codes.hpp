@@ -15,7 +15,7 @@ namespace sealdrop {
 
 enum class Code : std::uint8_t {
   // Causes of a failed file.
-  os_error,            // errno, os_text
+  os_error,  // errno, os_text
   out_of_memory,
   invalid_path,
   not_regular_file,
@@ -83,9 +83,7 @@ struct Coded {
   const std::vector<std::string>& list_param(std::string_view name) const;
 
   friend bool operator==(const Coded&, const Coded&) = default;
-  friend bool operator==(const Coded& coded, Code code) {
-    return coded.code == code;
-  }
+  friend bool operator==(const Coded& coded, Code code) { return coded.code == code; }
 };
 
 // Whether `coded` says `words`: its text, as the catalog makes it, is them.

@@ -14,8 +14,8 @@ ContainerStart identify_container(std::span<const std::uint8_t> head) {
       magic_seen > 0 && std::equal(head.begin(), head.begin() + magic_seen, strong::kMagic.begin());
   if (!starts_as_magic) return {};
   const bool whole_magic = magic_seen == strong::kMagic.size();
-  const bool strong_version = head.size() <= strong::kMagic.size() ||
-                              head[strong::kMagic.size()] == strong::kVersion;
+  const bool strong_version =
+      head.size() <= strong::kMagic.size() || head[strong::kMagic.size()] == strong::kVersion;
   return {strong_version ? ContainerFormat::strong : ContainerFormat::compatible, whole_magic};
 }
 

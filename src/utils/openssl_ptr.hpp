@@ -11,10 +11,10 @@ namespace sealdrop {
 template <typename T>
 struct OpensslFree;
 
-#define SEALDROP_OPENSSL_FREE(Type)                  \
-  template <>                                        \
-  struct OpensslFree<Type> {                         \
-    void operator()(Type* object) const noexcept;    \
+#define SEALDROP_OPENSSL_FREE(Type)               \
+  template <>                                     \
+  struct OpensslFree<Type> {                      \
+    void operator()(Type* object) const noexcept; \
   }
 
 SEALDROP_OPENSSL_FREE(EVP_CIPHER);

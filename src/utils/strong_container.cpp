@@ -287,8 +287,8 @@ std::expected<OpenedContainer, ReadError> open_strong_container(ByteView head,
 // ---------------------------------------------------------------- whole buffers
 
 std::expected<Bytes, Fault> encrypt_strong(ByteView plaintext, std::string_view password,
-                                                 std::string_view name, const KdfParams& kdf,
-                                                 RandomSource random) {
+                                           std::string_view name, const KdfParams& kdf,
+                                           RandomSource random) {
   auto encryptor = StrongEncryptor::create(password, name, plaintext.size(), kdf, random);
   if (!encryptor) return std::unexpected(std::move(encryptor.error()));
   try {

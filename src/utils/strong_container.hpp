@@ -31,10 +31,12 @@ class StrongEncryptor {
   // plaintext's size is part of the header, so it is needed up front; `name`
   // is the original final path component (see is_storable_name). A derivation
   // is given up once `stop` is set (see derive_file_keys).
-  static std::expected<StrongEncryptor, Fault> create(
-      std::string_view password, std::string_view name, std::uint64_t plaintext_size,
-      const KdfParams& kdf = kDefaultKdf, RandomSource random = os_random,
-      const std::atomic<bool>* stop = nullptr);
+  static std::expected<StrongEncryptor, Fault> create(std::string_view password,
+                                                      std::string_view name,
+                                                      std::uint64_t plaintext_size,
+                                                      const KdfParams& kdf = kDefaultKdf,
+                                                      RandomSource random = os_random,
+                                                      const std::atomic<bool>* stop = nullptr);
   // With a caller-chosen salt and seed (known-answer tests).
   static std::expected<StrongEncryptor, Fault> with_salt_and_seed(
       std::string_view password, std::string_view name, std::uint64_t plaintext_size,
@@ -93,9 +95,9 @@ std::expected<OpenedContainer, ReadError> open_strong_container(
 
 // Whole-buffer forms of the above.
 std::expected<Bytes, Fault> encrypt_strong(ByteView plaintext, std::string_view password,
-                                                 std::string_view name,
-                                                 const KdfParams& kdf = kDefaultKdf,
-                                                 RandomSource random = os_random);
+                                           std::string_view name,
+                                           const KdfParams& kdf = kDefaultKdf,
+                                           RandomSource random = os_random);
 
 struct Decrypted {
   std::string name;

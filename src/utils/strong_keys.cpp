@@ -176,10 +176,9 @@ std::size_t derivation_threads_running() {
   return threads_running.load();
 }
 
-std::expected<FileKeys, Fault> derive_file_keys(std::string_view password,
-                                                      const KdfParams& params, ByteView salt,
-                                                      ByteView seed,
-                                                      const std::atomic<bool>* stop) {
+std::expected<FileKeys, Fault> derive_file_keys(std::string_view password, const KdfParams& params,
+                                                ByteView salt, ByteView seed,
+                                                const std::atomic<bool>* stop) {
   Secret master{};
   WipeOnExit wipe{master};
   const int rc = stop != nullptr ? argon2id_until_stopped(password, params, salt, master, *stop)

@@ -34,10 +34,9 @@ bool kdf_above(const KdfParams& params, const KdfParams& ceiling);
 // its own copies of the password and salt: a stop is heard within a tenth of a second however
 // costly the parameters, while that thread runs on to the end of its pass over memory, then
 // frees that memory and wipes its copies.
-std::expected<FileKeys, Fault> derive_file_keys(std::string_view password,
-                                                      const KdfParams& params, ByteView salt,
-                                                      ByteView seed,
-                                                      const std::atomic<bool>* stop = nullptr);
+std::expected<FileKeys, Fault> derive_file_keys(std::string_view password, const KdfParams& params,
+                                                ByteView salt, ByteView seed,
+                                                const std::atomic<bool>* stop = nullptr);
 
 // How many of those threads are running now: ones still awaited, and ones left behind by a
 // stop.

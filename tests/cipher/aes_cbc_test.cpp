@@ -551,11 +551,8 @@ TEST(ContainerTail, AgreesWithDecryptData) {
       case 1:
         container[rng() % container.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
         break;
-      case 2:
-        used = &other;
-        break;
-      default:
-        break;
+      case 2: used = &other; break;
+      default: break;
     }
     if (round % 10 == 9) container.resize(rng() % (container.size() + 1));
     const auto whole = decrypt_data(container, *used);

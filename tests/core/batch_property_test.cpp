@@ -123,10 +123,8 @@ class Round {
 
   Bytes any_plaintext() {
     switch (pick(4)) {
-      case 0:
-        return jpeg_content(pick(3000));
-      case 1:
-        return bytes_of("plain text " + std::to_string(pick(1000)) + "\n");
+      case 0: return jpeg_content(pick(3000));
+      case 1: return bytes_of("plain text " + std::to_string(pick(1000)) + "\n");
       case 2: {
         Bytes bytes(pick(100));
         for (auto& byte : bytes) byte = static_cast<std::uint8_t>(pick(256));
@@ -172,18 +170,14 @@ class Round {
       } else {
         switch (pick(5)) {
           case 0:
-          case 1:
-            input.content = container_of(input.plaintext, kPassword);
-            break;
+          case 1: input.content = container_of(input.plaintext, kPassword); break;
           case 2:
           case 3:
             input.strong = true;
             input.content =
                 st::encrypt_strong(input.plaintext, kPassword, stored_name(), kCheapKdf).value();
             break;
-          default:
-            input.valid = false;
-            input.content = bytes_of("not a container");
+          default: input.valid = false; input.content = bytes_of("not a container");
         }
       }
       write_file(input.path, input.content);

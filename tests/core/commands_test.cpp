@@ -232,9 +232,10 @@ TEST(CodedRejections, CarryTheCodeAndParametersBesideTheText) {
       Case{"batch_encrypt_files", R"({"inputPaths":[],"key":"k"})",
            R"({"step":null,"code":"args_missing_key",)"
            R"("params":{"key":"outputDir","command":"batch_encrypt_files"}})"},
-      Case{"batch_encrypt_files", R"({"inputPaths":[],"outputDir":"o","key":"k","format":"fast"})",
-           R"({"step":null,"code":"args_unknown_variant","params":{"key":"format",)"
-           R"("command":"batch_encrypt_files","value":"fast","expected":["compatible","strong"]}})"},
+      Case{
+          "batch_encrypt_files", R"({"inputPaths":[],"outputDir":"o","key":"k","format":"fast"})",
+          R"({"step":null,"code":"args_unknown_variant","params":{"key":"format",)"
+          R"("command":"batch_encrypt_files","value":"fast","expected":["compatible","strong"]}})"},
       Case{"aes_encrypt", R"({"data":[1,256],"key":"k"})",
            R"({"step":null,"code":"args_invalid_value","params":{"key":"data",)"
            R"("command":"aes_encrypt","found":"integer `256`","expected":"u8"}})"},
@@ -242,7 +243,8 @@ TEST(CodedRejections, CarryTheCodeAndParametersBesideTheText) {
            R"({"step":null,"code":"data_too_short","params":{}})"},
       Case{"resolve_conflict", R"({"id":41,"choice":"skip"})",
            R"({"step":null,"code":"no_waiting_question","params":{"id":41}})"},
-      Case{"encrypt_file", R"({"inputPath":"/nonexistent/a","outputPath":"/nonexistent/b","key":"k"})",
+      Case{"encrypt_file",
+           R"({"inputPath":"/nonexistent/a","outputPath":"/nonexistent/b","key":"k"})",
            R"({"step":null,"code":"os_error",)"
            R"("params":{"errno":2,"os_text":"No such file or directory"}})"},
   };
@@ -279,7 +281,8 @@ TEST_F(FileCommands, BatchRowsCarryTheirCodes) {
   EXPECT_EQ(rows[1]["params"], Json::parse(R"({"errno":2,"os_text":"No such file or directory"})"));
 
   Call wrong("batch_decrypt_files",
-             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}}, {"outputDir", dir_.path().string()},
+             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}},
+                  {"outputDir", dir_.path().string()},
                   {"key", "not k"}},
              window_);
   const Answer refused = route(wrong);
@@ -291,7 +294,8 @@ TEST_F(FileCommands, BatchRowsCarryTheirCodes) {
 
   std::filesystem::create_directory(dir_ / "out");
   Call right("batch_decrypt_files",
-             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}}, {"outputDir", (dir_ / "out")},
+             Json{{"inputPaths", std::vector<std::string>{dir_ / "cat.enc"}},
+                  {"outputDir", (dir_ / "out")},
                   {"key", "k"}},
              window_);
   const Answer opened = route(right);

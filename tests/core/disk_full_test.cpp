@@ -42,7 +42,7 @@ TEST_F(DiskFull, BatchFailsWithoutPartialFileAndKeepsTheEarlierOutput) {
   struct Case {
     Direction direction;
     std::string input;
-    std::string output;  // as the failed row carries it
+    std::string output;   // as the failed row carries it
     std::string earlier;  // the output name, taken by a file from before
   };
   write_file(dir_ / "big.enc", container_of(Bytes(3 << 20, 0x80), "pw"));  // sniffs as "bin"

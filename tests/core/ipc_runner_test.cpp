@@ -131,12 +131,11 @@ TEST(IpcRunner, ArgumentErrorsComeBackAsErr) {
 // refusals carry none.
 TEST(IpcRunner, CodedRejectionsCarryTheirCodeAfterErr) {
   TempDir dir;
-  const auto output =
-      run_ipc(dir, {call(7, "batch_encrypt_files", {{"inputPaths", Json::array()}}),
-                    call(8, "decrypt_file",
-                         {{"inputPath", dir / "missing.enc"}, {"outputPath", dir / "out"},
-                          {"key", "k"}}),
-                    call(9, "Nothing", Json::object())});
+  const auto output = run_ipc(
+      dir, {call(7, "batch_encrypt_files", {{"inputPaths", Json::array()}}),
+            call(8, "decrypt_file",
+                 {{"inputPath", dir / "missing.enc"}, {"outputPath", dir / "out"}, {"key", "k"}}),
+            call(9, "Nothing", Json::object())});
   EXPECT_EQ(output.exit_code, 0);
   EXPECT_EQ(output.answer(7)["error"].dump(),
             R"({"step":null,"code":"args_missing_key",)"
@@ -366,9 +365,7 @@ void call_and_wait(LiveRunner& runner, PasswordCall kind, int id, const TempDir&
   Json strong_args = batch_args;
   strong_args["format"] = "strong";
   switch (kind) {
-    case PasswordCall::batch:
-      runner.send(call(id, "batch_encrypt_files", batch_args));
-      break;
+    case PasswordCall::batch: runner.send(call(id, "batch_encrypt_files", batch_args)); break;
     case PasswordCall::strong_batch:
       runner.send(call(id, "batch_encrypt_files", strong_args));
       break;

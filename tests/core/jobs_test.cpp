@@ -72,8 +72,8 @@ class Jobs : public testing::Test {
     return identify_container(read_file(path)).format;
   }
 
-  BatchResult batch(Direction direction, std::vector<std::string> inputs,
-                    const std::string& folder, std::string_view password = "pw",
+  BatchResult batch(Direction direction, std::vector<std::string> inputs, const std::string& folder,
+                    std::string_view password = "pw",
                     ContainerFormat format = ContainerFormat::compatible) {
     WindowBatchEvents events(direction, &window_);
     BatchReporter reporter(&events);
@@ -122,8 +122,8 @@ class Jobs : public testing::Test {
 
 TEST_F(Jobs, EncryptBatchWritesContainersAcrossChunkBoundaries) {
   // Sizes around the block, the strong container's 64 KiB chunk and the 1 MiB reading chunk.
-  const std::size_t sizes[] = {0,           15,          16,          17,         (64u << 10) - 1,
-                               (64u << 10), (1u << 20) - 1, (1u << 20), (3u << 20) + 5};
+  const std::size_t sizes[] = {
+      0, 15, 16, 17, (64u << 10) - 1, (64u << 10), (1u << 20) - 1, (1u << 20), (3u << 20) + 5};
   std::vector<std::string> inputs;
   for (std::size_t size : sizes) {
     inputs.push_back(in("f" + std::to_string(size) + ".bin"));
@@ -178,8 +178,8 @@ TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
        "写入文件失败: No such file or directory (os error 2)", "ok.txt"},
       {Direction::decrypt, in("short.enc"), Bytes(10), out_dir(), "", "解密失败: Data too short",
        "short.enc"},
-      {Direction::decrypt, in("empty-file.enc"), Bytes{}, out_dir(), "",
-       "解密失败: Data too short", "empty-file.enc"},
+      {Direction::decrypt, in("empty-file.enc"), Bytes{}, out_dir(), "", "解密失败: Data too short",
+       "empty-file.enc"},
       {Direction::decrypt, in("odd.enc"), Bytes(17), out_dir(), "",
        "解密失败: Invalid ciphertext length", "odd.enc"},
       {Direction::decrypt, in("iv-only.enc"), Bytes(16), out_dir(), "", "解密失败: 数据为空",
@@ -188,8 +188,8 @@ TEST_F(Jobs, BatchFailuresCarryTheirMessageAndOutputPath) {
        out_dir(), "", "解密失败: 密钥错误或数据损坏", "wrong.enc"},
       {Direction::decrypt, in("missing.enc"), std::nullopt, out_dir(), "",
        "打开文件失败: No such file or directory (os error 2)", "missing.enc"},
-      {Direction::decrypt, in_dir(), std::nullopt, out_dir(), "", "打开文件失败: Is a directory (os error 21)",
-       "in"},
+      {Direction::decrypt, in_dir(), std::nullopt, out_dir(), "",
+       "打开文件失败: Is a directory (os error 21)", "in"},
   };
   for (const Case& c : cases) {
     if (c.content) write_file(c.input, *c.content);
@@ -250,7 +250,7 @@ TEST_F(Jobs, BatchNamesOutputs) {
 TEST_F(Jobs, SameNameTwiceInABatchGetsANumberedName) {
   struct Case {
     Direction direction;
-    std::vector<std::pair<std::string, Bytes>> inputs;  // name in "in", plaintext
+    std::vector<std::pair<std::string, Bytes>> inputs;   // name in "in", plaintext
     std::vector<std::pair<std::string, Bytes>> earlier;  // in "out", from before the batch
     std::vector<std::string> outputs;
     std::vector<std::string> kept;  // earlier files left as they were
@@ -303,8 +303,12 @@ TEST_F(Jobs, WithoutAFolderOutputsGoBesideTheirInputs) {
     std::vector<std::string> outputs;
   };
   const Case cases[] = {
-      {Direction::encrypt, {"a/x.txt", "b/x.txt", "b/x.jpg"}, {"a/x.enc", "b/x.enc", "b/x (1).enc"}},
-      {Direction::decrypt, {"a/x.enc", "b/x.enc", "b/x.dat"}, {"a/x.txt", "b/x.txt", "b/x (1).txt"}},
+      {Direction::encrypt,
+       {"a/x.txt", "b/x.txt", "b/x.jpg"},
+       {"a/x.enc", "b/x.enc", "b/x (1).enc"}},
+      {Direction::decrypt,
+       {"a/x.enc", "b/x.enc", "b/x.dat"},
+       {"a/x.txt", "b/x.txt", "b/x (1).txt"}},
   };
   for (const Case& c : cases) {
     for (const ContainerFormat format : formats_of(c.direction)) {
@@ -487,8 +491,7 @@ TEST_F(Jobs, WrongPasswordFailsBeforeTheOutputFolderIsTouched) {
     SCOPED_TRACE(format_name(c.format));
     write_file(in("wrong.enc"), c.wrong);
     write_file(in("right.enc"), c.right);
-    const BatchResult batch =
-        decrypt({in("wrong.enc"), in("right.enc")}, dir_ / "absent", "wrong");
+    const BatchResult batch = decrypt({in("wrong.enc"), in("right.enc")}, dir_ / "absent", "wrong");
     EXPECT_EQ(batch.results[0].message, c.message);
     EXPECT_EQ(batch.results[1].message, "写入文件失败: No such file or directory (os error 2)");
     EXPECT_EQ(batch.results[1].output_path, "");

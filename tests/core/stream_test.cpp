@@ -1,6 +1,6 @@
 // One stream between descriptors: what the command line runs for pipes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 

@@ -40,8 +40,8 @@ struct CommitCase {
   const char* name;
   bool earlier_file;  // "out" holds "old" before the commit
   bool may_replace;
-  int error;                 // what commit() fails with; 0 for success
-  const char* content_after; // of "out"
+  int error;                  // what commit() fails with; 0 for success
+  const char* content_after;  // of "out"
 };
 
 class StagedFileCommit : public testing::TestWithParam<CommitCase> {};
@@ -69,13 +69,14 @@ TEST_P(StagedFileCommit, PutsTheFileInPlaceOrTouchesNothing) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"out"}) << "no temporary name left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StagedFileCommit,
-    testing::Values(CommitCase{"FreeName", false, true, 0, "new"},
-                    CommitCase{"FreeNameNoReplace", false, false, 0, "new"},
-                    CommitCase{"ReplacesEarlier", true, true, 0, "new"},
-                    CommitCase{"KeepsEarlier", true, false, EEXIST, "old"}),
-    [](const testing::TestParamInfo<CommitCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StagedFileCommit,
+                         testing::Values(CommitCase{"FreeName", false, true, 0, "new"},
+                                         CommitCase{"FreeNameNoReplace", false, false, 0, "new"},
+                                         CommitCase{"ReplacesEarlier", true, true, 0, "new"},
+                                         CommitCase{"KeepsEarlier", true, false, EEXIST, "old"}),
+                         [](const testing::TestParamInfo<CommitCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(StagedFile, DroppedWithoutCommitLeavesNothing) {
   const TempDir dir;

@@ -81,9 +81,8 @@ class Dispatch : public testing::Test {
     host_->set_handler([router = std::make_shared<CommandRouter>()](Invocation& invocation) {
       return router->handle(invocation);
     });
-    ASSERT_TRUE(host_->create_windows([](const WindowSettings& settings) {
-      return std::make_unique<ScriptedWindow>(settings);
-    }));
+    ASSERT_TRUE(host_->create_windows(
+        [](const WindowSettings& settings) { return std::make_unique<ScriptedWindow>(settings); }));
     window_ = static_cast<ScriptedWindow*>(host_->find_window("main"));
     ASSERT_NE(window_, nullptr);
   }
@@ -94,8 +93,8 @@ class Dispatch : public testing::Test {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
     host_->dispatch(*window_, key, message, Responder([promise](bool ok, Json value) {
-                      promise->set_value({ok, std::move(value)});
-                    }));
+      promise->set_value({ok, std::move(value)});
+    }));
     if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
       throw std::runtime_error("no answer within 60 s to " + std::string(message));
     return answer.get();
@@ -209,8 +208,7 @@ TEST_F(Dispatch, RefusesMessagesFromElsewhere) {
                                  window_->frame_key().substr(1), window_->frame_key() + "0"}) {
     const Answer answer = send(call, key);
     EXPECT_FALSE(answer.ok) << key;
-    EXPECT_EQ(answer.value,
-              "IPC call refused: the message did not come from the page's top frame")
+    EXPECT_EQ(answer.value, "IPC call refused: the message did not come from the page's top frame")
         << key;
   }
   window_->embedded = false;
@@ -315,8 +313,8 @@ TEST_F(Dispatch, OpenedFilesWaitForThePage) {
   ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "files-opened"}, {"handler", 3}}).ok);
   host_->files_opened(first);
   tasks_->run_all();
-  EXPECT_EQ(window_->scripts, (std::vector<std::string>{
-                                  event_dispatch_script("files-opened", first_set.dump())}));
+  EXPECT_EQ(window_->scripts,
+            (std::vector<std::string>{event_dispatch_script("files-opened", first_set.dump())}));
   EXPECT_EQ(invoke("plugin:app|take_opened_files").value, Json::array({second_set}));
 
   // A new page listens first, then asks: what arrives in between waits for it to ask, so

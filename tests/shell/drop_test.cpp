@@ -75,7 +75,7 @@ TEST_F(SortDropped, FilesAndFoldersApartInOrder) {
 // A launch's names: the same sorting, and a count of the ones that name nothing (a pipe or
 // a device is left out without counting).
 TEST_F(SortDropped, OpenedFilesCountTheMissing) {
-  const Paths opened = {at("missing"), at("a.png"),        at("dangling"), at("folder"),
+  const Paths opened = {at("missing"), at("a.png"),       at("dangling"), at("folder"),
                         at("pipe"),    at("a.png/under"), "/dev/null"};
   EXPECT_EQ(opened_files_payload(opened).dump(),
             Json({{"paths", {at("a.png")}}, {"folders", {at("folder")}}, {"missing", 3}}).dump());

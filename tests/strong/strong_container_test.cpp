@@ -46,7 +46,7 @@ struct Tampering {
   std::string name;
   Mutation mutate;
   Verdict verdict;
-  Fault fault;  // none for kNotThisFormat
+  Fault fault;                  // none for kNotThisFormat
   std::size_t good_chunks = 0;  // chunks whose plaintext may come out before the failure
   std::string_view password = kPassword;
 };

@@ -92,7 +92,8 @@ void expect_container(const Vector& v, ByteView container, const std::string& ho
 // Feeds the salt, then the seed, as the random source (one vector at a time).
 Bytes scripted;
 std::expected<void, Fault> scripted_random(std::span<std::uint8_t> out) {
-  if (scripted.size() < out.size()) return std::unexpected(with_text(Code::internal, "script ran out"));
+  if (scripted.size() < out.size())
+    return std::unexpected(with_text(Code::internal, "script ran out"));
   std::copy_n(scripted.begin(), out.size(), out.begin());
   scripted.erase(scripted.begin(), scripted.begin() + static_cast<std::ptrdiff_t>(out.size()));
   return {};

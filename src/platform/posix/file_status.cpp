@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/file_status.hpp"
 #include "platform/posix/errors.hpp"
+#include "platform/posix/file_status.hpp"
 
 namespace sealdrop::platform {
 namespace {

@@ -17,8 +17,8 @@ FirstFrameGate::FirstFrameGate(GtkWindow* window, WebKitWebView* view,
     : window_(window), view_(view), cancellable_(Ref<GCancellable>::adopt(g_cancellable_new())) {
   const std::unique_ptr<cairo_region_t, RegionDeleter> nothing(cairo_region_create());
   gtk_widget_shape_combine_region(GTK_WIDGET(window_), nothing.get());
-  load_handler_ = g_signal_connect(view_, "load-changed",
-                                   G_CALLBACK(&FirstFrameGate::on_load_changed), this);
+  load_handler_ =
+      g_signal_connect(view_, "load-changed", G_CALLBACK(&FirstFrameGate::on_load_changed), this);
   limit_timer_ = g_timeout_add(
       guint(limit.count()),
       [](gpointer self) {
@@ -57,8 +57,8 @@ void FirstFrameGate::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       "await frame();\n"
       "await frame();";
   webkit_web_view_call_async_javascript_function(view, kFirstContent, -1, nullptr, nullptr, nullptr,
-                                                 gate.cancellable_.get(),
-                                                 &FirstFrameGate::on_frame, self);
+                                                 gate.cancellable_.get(), &FirstFrameGate::on_frame,
+                                                 self);
 }
 
 void FirstFrameGate::on_frame(GObject* view, GAsyncResult* result, gpointer self) {

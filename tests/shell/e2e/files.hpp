@@ -2,8 +2,8 @@
 // writes, with paths as std::filesystem paths.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 

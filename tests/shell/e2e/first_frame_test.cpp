@@ -40,9 +40,8 @@ struct ImageDestroyer {
 // How many colours the screen shows where the window goes; 0 when all of it is the bare
 // screen.
 std::size_t colours_in_window_area(Display* display) {
-  const std::unique_ptr<XImage, ImageDestroyer> image(
-      XGetImage(display, DefaultRootWindow(display), kLeft, kTop, kWidth, kHeight, AllPlanes,
-                ZPixmap));
+  const std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
+      display, DefaultRootWindow(display), kLeft, kTop, kWidth, kHeight, AllPlanes, ZPixmap));
   if (!image) return 0;
   std::unordered_set<unsigned long> colours;
   bool bare = true;

@@ -83,8 +83,8 @@ class MaskedPassword {
   // page masks its text with the pad and compares.
   std::string held_by(const std::string& selector) const {
     return "(() => { const v = document.querySelector(" + Json(selector).dump() +
-           ")?.value ?? ''; const pad = " + Json(pad_).dump() + ", masked = " +
-           Json(masked_).dump() +
+           ")?.value ?? ''; const pad = " + Json(pad_).dump() +
+           ", masked = " + Json(masked_).dump() +
            "; return v.length === pad.length && [...v].every((c, i) => "
            "(c.charCodeAt(0) ^ pad[i]) === masked[i]); })()";
   }
@@ -118,8 +118,7 @@ struct ScanResult {
 // Looks for every password in this process's writable memory, from another process.
 ScanResult scan_this_process(const std::vector<MaskedPassword>& passwords) {
   std::vector<std::string> arguments = {SEALDROP_MEMORY_SCANNER, std::to_string(getpid())};
-  for (const MaskedPassword& password : passwords)
-    arguments.push_back(password.scanner_argument());
+  for (const MaskedPassword& password : passwords) arguments.push_back(password.scanner_argument());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -252,10 +251,9 @@ class PasswordMemory : public testing::Test {
     fs::create_directory(sealed);
     Json paths = Json::array();
     for (const auto& input : inputs) paths.push_back(input.string());
-    ASSERT_NO_FATAL_FAILURE(
-        pick(kFilesButton, paths,
-             "document.querySelectorAll('.file-list .file-item').length === " +
-                 std::to_string(inputs.size())));
+    ASSERT_NO_FATAL_FAILURE(pick(kFilesButton, paths,
+                                 "document.querySelectorAll('.file-list .file-item').length === " +
+                                     std::to_string(inputs.size())));
     ASSERT_NO_FATAL_FAILURE(
         pick(kFolderButton, sealed.string(),
              "document.querySelector('.form-section input[readonly]')?.value === " +
@@ -279,15 +277,16 @@ class PasswordMemory : public testing::Test {
         const JsResult refused = h.eval_js(
             "return await window.__SEALDROP__.invoke('encrypt_file', { inputPath: 7, outputPath: "
             "'x.enc', key: document.querySelector(" +
-            Json(std::string(kPassword)).dump() + ").value }).then(() => 'answered', (e) => ({ e }));");
+            Json(std::string(kPassword)).dump() +
+            ").value }).then(() => 'answered', (e) => ({ e }));");
         ASSERT_TRUE(refused.ok) << refused.value;
         ASSERT_TRUE(refused.value.is_object()) << "the call was not refused: " << refused.value;
         break;
       }
       case Call::cancelled_batch: {
         ASSERT_TRUE(click(kSubmit));
-        ASSERT_TRUE(h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered,
-                               120s));
+        ASSERT_TRUE(
+            h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered, 120s));
         ASSERT_TRUE(page.click(kCancel)) << "the batch ended before it could be cancelled";
         ASSERT_TRUE(h.wait_for(answered, 120s)) << "the cancelled batch was not answered";
         const Json messages = page.texts(".results-list .result-msg");
@@ -318,9 +317,8 @@ TEST_F(PasswordMemory, NoCopyOfATypedPasswordStaysInTheHost) {
     const ScanResult scan = scan_this_process(typed);
     ASSERT_TRUE(scan.ran) << scan.error;
     ASSERT_GT(scan.bytes_scanned, 0u);
-    EXPECT_TRUE(scan.copies.empty())
-        << scan.copies.size() << " copies in " << scan.bytes_scanned
-        << " bytes of writable memory:" << listed(scan.copies);
+    EXPECT_TRUE(scan.copies.empty()) << scan.copies.size() << " copies in " << scan.bytes_scanned
+                                     << " bytes of writable memory:" << listed(scan.copies);
   }
   ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;").ok);
 }

@@ -6,8 +6,8 @@
 // folder where every output is staged under a temporary name: the batch workers
 // are refused unnamed files, as on a file system that has none. With unnamed
 // files an interrupted output leaves nothing, so the case could not fail there.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -95,9 +95,8 @@ constexpr int kNeverStaged = 13;
   try {
     Harness harness;
     const Json args{{"inputPaths", {input.string()}}, {"outputDir", out.string()}, {"key", "k"}};
-    const JsResult started = harness.eval_js(
-        "window.__SEALDROP__.invoke('batch_encrypt_files', " + args.dump() +
-        ").catch(() => {}); return true;");
+    const JsResult started = harness.eval_js("window.__SEALDROP__.invoke('batch_encrypt_files', " +
+                                             args.dump() + ").catch(() => {}); return true;");
     if (!started.ok) ::_exit(kBatchNotStarted);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!holds_staged_file(out)) {

@@ -291,18 +291,12 @@ TEST_F(UnderWindowManager, EdgesAndCornersResizeDownToTheMinimum) {
     const Size s = x_size();
     const ScreenPoint grip = [&]() -> ScreenPoint {
       switch (c.grip) {
-        case Grip::right:
-          return {o.x + s.width - 2, o.y + s.height / 2};
-        case Grip::bottom:
-          return {o.x + s.width / 2, o.y + s.height - 2};
-        case Grip::left:
-          return {o.x + 1, o.y + s.height / 2};
-        case Grip::top:
-          return {o.x + s.width / 2, o.y + 1};
-        case Grip::bottom_right:
-          return {o.x + s.width - 3, o.y + s.height - 3};
-        case Grip::top_left:
-          return {o.x + 3, o.y + 3};
+        case Grip::right: return {o.x + s.width - 2, o.y + s.height / 2};
+        case Grip::bottom: return {o.x + s.width / 2, o.y + s.height - 2};
+        case Grip::left: return {o.x + 1, o.y + s.height / 2};
+        case Grip::top: return {o.x + s.width / 2, o.y + 1};
+        case Grip::bottom_right: return {o.x + s.width - 3, o.y + s.height - 3};
+        case Grip::top_left: return {o.x + 3, o.y + 3};
       }
       return o;
     }();
