@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# the page's unit tests, the native tests (plain and under ASan/UBSan),
+# the page's lint and unit tests, the C++ formatting, a warning-free Release build,
+# the native tests (plain and under ASan/UBSan),
 # the end-to-end tests under Xvfb, and a bounded fuzzing run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -9,6 +10,11 @@ bash tools/install-deps.sh
 
 echo "== page: lint, unit tests and build"
 (cd ui && npm run lint && npm test && npm run build)
+
+echo "== sources: C++ formatting, and a Release build of the programs with every warning an error"
+bash tools/check-format.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
 
 echo "== fuzzing (bounded)"
 cmake --preset fuzz >/dev/null
