@@ -14,6 +14,7 @@
 #include "e2e/files.hpp"
 #include "e2e/harness.hpp"
 #include "e2e/page.hpp"
+#include "e2e/page_parts.hpp"
 #include "shell/gtk/native.hpp"
 
 namespace sealdrop::e2e {
@@ -22,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kQuestion[] = "正在处理文件，确定要退出吗？";
-constexpr char kFilesButton[] = ".drop-zone, .file-btn";
-constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
-constexpr char kPassword[] = ".form-section input[type=password]";
-constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
-constexpr char kSubmit[] = ".submit-btn";
 constexpr char kKeepRunning[] = ".ant-modal-footer .ant-btn:not(.ant-btn-dangerous)";
 constexpr char kQuit[] = ".ant-modal-footer .ant-btn-dangerous";
 

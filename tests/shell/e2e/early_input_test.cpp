@@ -19,6 +19,7 @@
 #include "e2e/files.hpp"
 #include "e2e/harness.hpp"
 #include "e2e/keyboard.hpp"
+#include "e2e/page_parts.hpp"
 #include "e2e/pointer.hpp"
 #include "shell/gtk/native.hpp"
 
@@ -26,7 +27,6 @@ namespace sealdrop::e2e {
 namespace {
 
 constexpr char kDecryptTab[] = ".mode-tabs .ant-tabs-tab[data-node-key=\"decrypt\"]";
-constexpr char kPassword[] = ".form-section input[type=password]";
 
 // The bare screen's colour: anything but what an empty window shows (black or grey).
 constexpr unsigned long kRootColour = 0x2a7f3f;

@@ -67,7 +67,7 @@ struct HarnessOptions {
   // of whatever session bus there is.
   bool single_instance = false;
   // The files the app starts with, as if given on its command line.
-  std::vector<std::string> files;
+  std::vector<std::string> files = {};
   // Wait until the page has loaded and the window shows it before the scenario starts. Off,
   // the scenario starts while the page is still loading and the window is not yet on screen.
   bool wait_for_page = true;

@@ -22,21 +22,12 @@
 #include "e2e/harness.hpp"
 #include "e2e/keyboard.hpp"
 #include "e2e/page.hpp"
+#include "e2e/page_parts.hpp"
 
 namespace sealdrop::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kFilesButton[] = ".drop-zone, .file-btn";
-constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
-constexpr char kPassword[] = ".form-section input[type=password]";
-constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
-constexpr char kStrongSwitch[] = ".strong-switch button[role=switch]";
-constexpr char kSubmit[] = ".submit-btn";
-constexpr char kCancel[] = ".cancel-btn";
-constexpr char kFinishedBatches[] =
-    "Number(document.querySelector('.bottom-section')?.dataset.finishedBatches ?? -1)";
 
 void random_bytes(std::uint8_t* bytes, std::size_t size) {
   for (std::size_t filled = 0; filled < size;) {

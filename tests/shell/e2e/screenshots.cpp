@@ -16,17 +16,12 @@
 
 #include "e2e/harness.hpp"
 #include "e2e/page.hpp"
+#include "e2e/page_parts.hpp"
 
 namespace sealdrop::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kFilesButton[] = ".drop-zone, .file-btn";
-constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
-constexpr char kPassword[] = ".form-section input[type=password]";
-constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
-constexpr char kThemeToggle[] = ".titlebar-right .titlebar-btn:first-child";
 
 // What the page shows now: the theme, the output folder and the result rows.
 constexpr char kShown[] = R"JS(

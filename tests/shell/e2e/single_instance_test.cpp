@@ -15,23 +15,18 @@
 #include "e2e/files.hpp"
 #include "e2e/harness.hpp"
 #include "e2e/page.hpp"
+#include "e2e/page_parts.hpp"
 
 namespace sealdrop::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
-constexpr char kPassword[] = ".form-section input[type=password]";
-constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
-constexpr char kSubmit[] = ".submit-btn";
 constexpr char kFileNames[] = ".file-list .file-name";
 constexpr char kWarnings[] = ".ant-message-notice-warning";
 constexpr char kResultRows[] = ".results-list .ant-list-item";
 constexpr char kWindowTitle[] = "文件加密工具";
 // How many batches the page has answered: its own record, which a wait cannot miss.
-constexpr char kFinishedBatches[] =
-    "Number(document.querySelector('.bottom-section')?.dataset.finishedBatches ?? -1)";
 
 // The program under test, started as a user would, in `cwd`.
 class Launch {
@@ -216,7 +211,9 @@ TEST_F(SingleInstance, LaterLaunchesReplaceTheSelection) {
                    ")].map((e) => e.textContent)) === " + Json(Json(c.shown).dump()).dump()))
         << file_names();
     EXPECT_EQ(mode(), c.mode);
-    if (c.warning) EXPECT_TRUE(warning_shows(c.warning));
+    if (c.warning) {
+      EXPECT_TRUE(warning_shows(c.warning));
+    }
   }
 
   // With no files a launch only raises the window.

@@ -14,6 +14,7 @@
 #include "e2e/harness.hpp"
 #include "e2e/keyboard.hpp"
 #include "e2e/page.hpp"
+#include "e2e/page_parts.hpp"
 #include "e2e/pointer.hpp"
 #include "shell/gtk/native.hpp"
 #include "utils/aes_cbc.hpp"
@@ -24,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Page parts, by the classes the page gives them.
-constexpr char kFilesButton[] = ".drop-zone, .file-btn";
-constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
-constexpr char kPassword[] = ".form-section input[type=password]";
-constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
-constexpr char kSubmit[] = ".submit-btn";
-constexpr char kCancel[] = ".cancel-btn";
-constexpr char kThemeToggle[] = ".titlebar-right .titlebar-btn:first-child";
 constexpr char kDecryptTab[] = ".mode-tabs .ant-tabs-tab[data-node-key=\"decrypt\"]";
 constexpr char kFileNames[] = ".file-list .file-name";
 constexpr char kResultRows[] = ".results-list .ant-list-item";
@@ -38,8 +32,6 @@ constexpr char kToasts[] = ".ant-message-notice";
 constexpr char kQuestion[] = ".conflict-dialog";
 // How many batches the page has answered since it loaded: its own record, kept on the bottom
 // section. Waits on it see a batch's end however briefly the batch ran.
-constexpr char kFinishedBatches[] =
-    "Number(document.querySelector('.bottom-section')?.dataset.finishedBatches ?? -1)";
 
 // A real 24 x 16 PNG: its type is recognised from the content, whatever its name.
 void write_png(const fs::path& path) {
