@@ -15,6 +15,8 @@ namespace {
 constexpr char kMessageHandler[] = "sealdrop";
 // A page that never paints (or never loads) still gets its window after this long.
 constexpr std::chrono::seconds kFirstFrameLimit{10};
+// The longest a click waits for the keys typed before it to reach the page.
+constexpr std::chrono::seconds kInputOrderLimit{1};
 
 // A message's text may hold a password: wiped before it is freed.
 struct WipingGFree {
@@ -164,6 +166,11 @@ WebWindow::WebWindow(Host& host, const WindowSettings& settings)
           host_.emit_to(label(), event, payload);
         });
 
+  // The page counts the keys it handles: without scripts nothing would count them.
+  if (!settings.javascript_disabled)
+    input_gate_ =
+        std::make_unique<InputGate>(window_, view_, content_manager_.get(), kInputOrderLimit);
+
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebWindow::on_window_state), this);
@@ -189,6 +196,7 @@ WebWindow::~WebWindow() {
   drop_target_.reset();
   drag_region_.reset();
   first_frame_.reset();
+  input_gate_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -256,6 +264,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   self.drop_target_.reset();
   self.drag_region_.reset();
   self.first_frame_.reset();
+  self.input_gate_.reset();
   self.window_ = nullptr;
   self.view_ = nullptr;
   self.listeners().clear();

@@ -11,6 +11,7 @@
 #include "shell/gtk/drop_target.hpp"
 #include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/input_gate.hpp"
 #include "shell/host.hpp"
 #include "shell/host_window.hpp"
 
@@ -65,6 +66,7 @@ class WebWindow final : public HostWindow {
   std::unique_ptr<DragRegion> drag_region_;
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<FirstFrameGate> first_frame_;
+  std::unique_ptr<InputGate> input_gate_;
 };
 
 }  // namespace sealdrop::shell::gtk
