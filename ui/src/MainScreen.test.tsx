@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BatchResult, ProgressPayload } from './host';
+import { keySettling } from './keySettle';
 import { fileNameOf, stemOf } from './paths';
 import { PRODUCT_WEBSITE } from './settings';
 import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
@@ -157,6 +158,30 @@ describe('submit checks', () => {
       format: 'compatible',
     });
     expect(host.batchDecryptFiles).not.toHaveBeenCalled();
+  });
+
+  it('waits after a click for keys still on their way, and gives the host every one', async () => {
+    // Long enough that the click below comes within it, however slow the machine.
+    keySettling.quietMs = 5000;
+    try {
+      const { user } = renderPage();
+      await pickFiles(user, ['/a.jpg']);
+      await pickFolder(user, '/out');
+      await user.type(confirmationInput()!, 'secret');
+      await user.type(passwordInput(), 'secr');
+      await user.click(submitButton());
+      // The click overtook the last keys: they still reach the field being typed in.
+      expect(passwordInput()).toHaveFocus();
+      await user.keyboard('et');
+
+      await waitFor(() => expect(host.batchEncryptFiles).toHaveBeenCalledTimes(1), {
+        timeout: 20_000,
+      });
+      expect(host.batchEncryptFiles).toHaveBeenCalledWith(expect.objectContaining({ key: 'secret' }));
+      expect(errorLines()).toHaveLength(0);
+    } finally {
+      keySettling.quietMs = 0;
+    }
   });
 
   it('ignores clicks while a batch runs and shows the busy text', async () => {

@@ -19,6 +19,7 @@ import { formProblem } from './form/formState';
 import { useForm } from './form/useForm';
 import { errorText, openFilesDialog, openFolderDialog, revealItemInDir } from './host';
 import { t } from './i18n';
+import { keysSettled, useKeyWatch } from './keySettle';
 import { filesDialog, MODES, type Mode } from './modes';
 import { batchOutcome } from './outcome';
 import { folderOf } from './paths';
@@ -93,6 +94,8 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     change({ type: 'folderPicked', folder: picked });
   };
 
+  useKeyWatch();
+
   // The field a submit that found it wanting puts the focus in.
   const fieldOf = {
     noFolder: folderInputRef,
@@ -101,7 +104,10 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   };
 
   const startBatch = async () => {
+    // Claimed while the keyboard settles too: no second start meanwhile.
     if (!batch.claim()) return;
+    const settling = keysSettled();
+    if (settling) await settling;
     const submitted = latest();
     const problem = formProblem(submitted);
     if (problem !== null) {

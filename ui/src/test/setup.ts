@@ -1,6 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/react';
 import { afterEach, vi } from 'vitest';
+import { keySettling } from '../keySettle';
 
 // jsdom lacks these; Ant Design and the theme root need them.
 class ResizeObserverStub {
@@ -38,6 +39,10 @@ class InProcessStrengthWorker {
   terminate() {}
 }
 globalThis.Worker ??= InProcessStrengthWorker as unknown as typeof Worker;
+
+// The tests' key presses and clicks share one queue, so none can overtake
+// another: clicks need not wait for the keyboard (its own tests set the wait).
+keySettling.quietMs = 0;
 
 afterEach(() => cleanup());
 
