@@ -9,17 +9,15 @@ void InputOrder::hold(Input input, Clock::time_point now, std::function<void()> 
   release(now);
 }
 
-void InputOrder::keys_handled(std::uint64_t count, Clock::time_point now) {
-  if (count > handled_) handled_ = count;
-  // The page saw more than the host sent (a count from a document being replaced, or keys
-  // the host took for lost): what was sent has been handled.
-  if (handled_ > sent_) sent_ = handled_;
+void InputOrder::handled(std::uint64_t keys, std::uint64_t buttons, Clock::time_point now) {
+  keys_.take(keys);
+  buttons_.take(buttons);
   release(now);
 }
 
 void InputOrder::new_document(Clock::time_point now) {
-  sent_ = 0;
-  handled_ = 0;
+  keys_ = {};
+  buttons_ = {};
   release(now);
 }
 
@@ -34,11 +32,12 @@ void InputOrder::release(Clock::time_point now) {
   if (std::exchange(releasing_, true)) return;
   while (!held_.empty()) {
     Held& first = held_.front();
-    if (first.input == Input::click && keys_pending() > 0) {
+    if (waits_for_page(first.input)) {
       if (now - first.since < limit_) break;
-      // The page has not answered for the whole limit: its count cannot be relied on (a
-      // key it never saw, a page that hangs). Start afresh from what was sent.
-      handled_ = sent_;
+      // The page has not answered for the whole limit: its counts cannot be relied on (an
+      // event it never saw, a page that hangs). Start afresh from what was sent.
+      keys_.handled = keys_.sent;
+      buttons_.handled = buttons_.sent;
     }
     auto deliver = std::move(first.deliver);
     held_.pop_front();

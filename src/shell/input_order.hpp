@@ -23,15 +23,15 @@ class InputOrder {
   using Clock = std::chrono::steady_clock;
 
   enum class Input {
-    key,    // a key press or release
-    click,  // a pointer button, a wheel turn, a drop: waits for the keys before it
+    key,    // a key press or release: waits for the button events before it
+    click,  // a pointer button, a wheel turn, a drop: waits for the key events before it
     other,  // anything else the pointer does: never waits for keys, only keeps its place
   };
 
   explicit InputOrder(std::chrono::milliseconds limit) : limit_(limit) {}
 
-  // Delivers `deliver` now, or holds it until what comes before it has gone and, for a
-  // click, the keys sent before it have been handled.
+  // Delivers `deliver` now, or holds it until what comes before it has gone and the events
+  // of the other kind sent before it have been handled.
   void offer(Input input, Clock::time_point now, std::function<void()> deliver) {
     if (must_wait(input))
       hold(input, now, std::move(deliver));
@@ -40,14 +40,15 @@ class InputOrder {
   }
   // Whether `input`, given now, would be held (the caller may then keep a copy of it).
   bool must_wait(Input input) const {
-    return !held_.empty() || releasing_ || (input == Input::click && keys_pending() > 0);
+    return !held_.empty() || releasing_ || waits_for_page(input);
   }
   // Holds input that must wait.
   void hold(Input input, Clock::time_point now, std::function<void()> deliver);
-  // A key event has gone to the page.
-  void key_sent() { ++sent_; }
-  // The page's count of the key events it has handled since its document started.
-  void keys_handled(std::uint64_t count, Clock::time_point now);
+  // A key event, or a pointer button's press or release, has gone to the page.
+  void key_sent() { ++keys_.sent; }
+  void button_sent() { ++buttons_.sent; }
+  // The page's counts of the key and button events it has handled since its document started.
+  void handled(std::uint64_t keys, std::uint64_t buttons, Clock::time_point now);
   // A new document: it counts from zero, and nothing waits for keys of the one before.
   void new_document(Clock::time_point now);
   // Delivers what has waited its limit (and what follows it, as far as it may go).
@@ -56,10 +57,23 @@ class InputOrder {
   // When the first input held reaches its limit; none when nothing is held.
   std::optional<Clock::time_point> next_deadline() const;
   std::size_t held() const { return held_.size(); }
-  // Key events sent to the page that it has not handled yet, as far as the host knows.
-  std::uint64_t keys_pending() const { return sent_ > handled_ ? sent_ - handled_ : 0; }
+  // Events sent to the page that it has not handled yet, as far as the host knows.
+  std::uint64_t keys_pending() const { return keys_.pending(); }
+  std::uint64_t buttons_pending() const { return buttons_.pending(); }
 
  private:
+  struct Tally {
+    std::uint64_t sent = 0;
+    std::uint64_t handled = 0;
+    std::uint64_t pending() const { return sent > handled ? sent - handled : 0; }
+    void take(std::uint64_t count) {
+      if (count > handled) handled = count;
+      // The page saw more than the host sent (a count from a document being replaced, or
+      // events the host took for lost): what was sent has been handled.
+      if (handled > sent) sent = handled;
+    }
+  };
+
   struct Held {
     Input input;
     Clock::time_point since;
@@ -67,11 +81,15 @@ class InputOrder {
   };
 
   void release(Clock::time_point now);
+  bool waits_for_page(Input input) const {
+    return (input == Input::click && keys_pending() > 0) ||
+           (input == Input::key && buttons_pending() > 0);
+  }
 
   std::chrono::milliseconds limit_;
   std::deque<Held> held_;
-  std::uint64_t sent_ = 0;
-  std::uint64_t handled_ = 0;
+  Tally keys_;
+  Tally buttons_;
   bool releasing_ = false;
 };
 

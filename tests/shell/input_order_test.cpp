@@ -15,16 +15,20 @@ using Input = InputOrder::Input;
 
 constexpr auto kLimit = 1000ms;
 
-// One window's gate: keys count as sent when they are delivered (the view gets them).
+// One window's gate: keys and buttons count as sent when they are delivered (the view gets
+// them).
 class Gate {
  public:
   void give(Input input, const std::string& name) {
     order.offer(input, now, [this, input, name] {
       if (input == Input::key) order.key_sent();
+      if (input == Input::click) order.button_sent();
       delivered.push_back(name);
     });
   }
-  void page_handled(std::uint64_t count) { order.keys_handled(count, now); }
+  void page_handled(std::uint64_t keys, std::uint64_t buttons) {
+    order.handled(keys, buttons, now);
+  }
   void wait(std::chrono::milliseconds time) {
     now += time;
     order.expire(now);
@@ -37,7 +41,7 @@ class Gate {
 
 using Names = std::vector<std::string>;
 
-TEST(InputOrder, AClickWaitsForTheKeysBeforeItAndWhatFollowsWaitsBehindIt) {
+TEST(InputOrder, AClickWaitsForTheKeysBeforeItAndAKeyForTheClicksBeforeIt) {
   Gate gate;
   gate.give(Input::key, "a down");
   gate.give(Input::key, "a up");
@@ -48,12 +52,14 @@ TEST(InputOrder, AClickWaitsForTheKeysBeforeItAndWhatFollowsWaitsBehindIt) {
   EXPECT_EQ(gate.delivered, (Names{"a down", "a up"}));
   EXPECT_EQ(gate.order.held(), 4u);
 
-  gate.page_handled(1);
+  gate.page_handled(1, 0);
   EXPECT_EQ(gate.delivered.size(), 2u) << "one key is still on its way";
-  // The press goes, and the key after it; the release waits for that key in turn.
-  gate.page_handled(2);
+  // The press goes, and the motion after it; the key waits for the press in turn.
+  gate.page_handled(2, 0);
+  EXPECT_EQ(gate.delivered, (Names{"a down", "a up", "press", "motion"}));
+  gate.page_handled(2, 1);
   EXPECT_EQ(gate.delivered, (Names{"a down", "a up", "press", "motion", "b down"}));
-  gate.page_handled(3);
+  gate.page_handled(3, 1);
   EXPECT_EQ(gate.delivered, (Names{"a down", "a up", "press", "motion", "b down", "release"}));
   EXPECT_EQ(gate.order.held(), 0u);
   EXPECT_FALSE(gate.order.next_deadline());
@@ -66,8 +72,10 @@ TEST(InputOrder, InputThatNeedNotWaitGoesAtOnce) {
   };
   const Case cases[] = {
       {"clicks with no key before them", {{Input::click, "press"}, {Input::click, "release"}}},
-      {"keys after a click", {{Input::click, "press"}, {Input::key, "k"}, {Input::key, "l"}}},
+      {"keys with no click before them", {{Input::key, "k"}, {Input::key, "l"}}},
       {"pointer moves while keys are on their way", {{Input::key, "k"}, {Input::other, "move"}}},
+      {"pointer moves while a click is on its way",
+       {{Input::click, "press"}, {Input::other, "move"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,28 +103,34 @@ TEST(InputOrder, NothingWaitsLongerThanTheLimit) {
   EXPECT_EQ(gate.delivered, (Names{"k", "press", "release"}));
 
   // The page that never answered has been given up on: the next click does not wait for
-  // the key it never counted, and a late count does not hold back keys sent after it.
+  // the key it never counted.
   gate.give(Input::click, "second press");
   EXPECT_EQ(gate.delivered.back(), "second press");
-  gate.page_handled(1);
+  // A key waits for the clicks, and nothing longer than the limit.
   gate.give(Input::key, "m");
-  gate.give(Input::click, "third press");
+  EXPECT_EQ(gate.delivered.back(), "second press");
+  gate.wait(1000ms);
   EXPECT_EQ(gate.delivered.back(), "m");
-  gate.page_handled(2);
+  // The page's counts catch up: nothing is on its way.
+  gate.page_handled(2, 3);
+  gate.give(Input::click, "third press");
   EXPECT_EQ(gate.delivered.back(), "third press");
 }
 
-TEST(InputOrder, ANewDocumentWaitsForNoKeyOfTheOldOne) {
+TEST(InputOrder, ANewDocumentWaitsForNothingSentToTheOldOne) {
   Gate gate;
   gate.give(Input::key, "k");
   gate.give(Input::click, "press");
   gate.order.new_document(gate.now);
   EXPECT_EQ(gate.delivered, (Names{"k", "press"}));
-  // Its own count starts at zero.
+  // Its own counts start at zero: the press went to it.
   gate.give(Input::key, "n");
+  EXPECT_EQ(gate.delivered.back(), "press");
+  gate.page_handled(0, 1);
+  EXPECT_EQ(gate.delivered.back(), "n");
   gate.give(Input::click, "click");
   EXPECT_EQ(gate.delivered.back(), "n");
-  gate.page_handled(1);
+  gate.page_handled(1, 1);
   EXPECT_EQ(gate.delivered.back(), "click");
 }
 
@@ -124,14 +138,15 @@ TEST(InputOrder, ACountAboveWhatWasSentReleasesAndResetsTheCount) {
   Gate gate;
   gate.give(Input::key, "k");
   gate.give(Input::click, "press");
-  gate.page_handled(5);  // the page saw keys the host never counted
+  gate.page_handled(5, 0);  // the page saw keys the host never counted
   EXPECT_EQ(gate.delivered, (Names{"k", "press"}));
   EXPECT_EQ(gate.order.keys_pending(), 0u);
+  gate.page_handled(5, 1);
   gate.give(Input::key, "l");
   EXPECT_EQ(gate.order.keys_pending(), 1u) << "keys after it count from the page's count";
   gate.give(Input::click, "click");
   EXPECT_EQ(gate.delivered.back(), "l");
-  gate.page_handled(6);
+  gate.page_handled(6, 1);
   EXPECT_EQ(gate.delivered.back(), "click");
 }
 

@@ -13,18 +13,20 @@ namespace {
 
 constexpr char kCountHandler[] = "sealdropKeys";
 
-// Counts the key events the page handles, from before its own scripts run: a listener on
-// the window in the capturing phase comes first, and none of the page's can stop it. The
-// event's whole handling (its default action, the input event, the framework's update)
-// runs in the same task, before the web process takes the next input from the host.
+// Counts the key and pointer button events the page handles, from before its own scripts run: a
+// listener on the window in the capturing phase comes first, and none of the page's can stop it.
+// The event's whole handling (its default action, the input event, the framework's update) runs in
+// the same task, before the web process takes the next input from the host.
 constexpr char kCountScript[] = R"JS((() => {
   const channel = window.webkit.messageHandlers.sealdropKeys;
-  let handled = 0;
-  const count = (event) => {
-    if (event.isTrusted) channel.postMessage(++handled);
+  const handled = [0, 0];
+  const count = (kind) => (event) => {
+    if (!event.isTrusted) return;
+    handled[kind] += 1;
+    channel.postMessage(handled);
   };
-  window.addEventListener('keydown', count, true);
-  window.addEventListener('keyup', count, true);
+  for (const type of ['keydown', 'keyup']) window.addEventListener(type, count(0), true);
+  for (const type of ['mousedown', 'mouseup']) window.addEventListener(type, count(1), true);
 })();)JS";
 
 using UserScriptRef = Ref<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
@@ -76,12 +78,16 @@ InputGate::InputGate(GtkWindow* window, WebKitWebView* view, WebKitUserContentMa
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
   webkit_user_content_manager_add_script(manager_, script.get());
   webkit_user_content_manager_register_script_message_handler(manager_, kCountHandler);
-  count_ = g_signal_connect(manager_, (std::string("script-message-received::") + kCountHandler).c_str(),
-                            G_CALLBACK(&InputGate::on_count), this);
+  count_ =
+      g_signal_connect(manager_, (std::string("script-message-received::") + kCountHandler).c_str(),
+                       G_CALLBACK(&InputGate::on_count), this);
   // Before WebKit's own handlers, which take every key they are given.
   key_press_ = g_signal_connect(view_, "key-press-event", G_CALLBACK(&InputGate::on_key), this);
-  key_release_ =
-      g_signal_connect(view_, "key-release-event", G_CALLBACK(&InputGate::on_key), this);
+  key_release_ = g_signal_connect(view_, "key-release-event", G_CALLBACK(&InputGate::on_key), this);
+  button_press_ =
+      g_signal_connect(view_, "button-press-event", G_CALLBACK(&InputGate::on_button), this);
+  button_release_ =
+      g_signal_connect(view_, "button-release-event", G_CALLBACK(&InputGate::on_button), this);
   load_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&InputGate::on_load_changed), this);
 
   if (gates().empty()) gdk_event_handler_set(&InputGate::dispatch, nullptr, nullptr);
@@ -98,6 +104,8 @@ InputGate::~InputGate() {
   webkit_user_content_manager_unregister_script_message_handler(manager_, kCountHandler);
   g_signal_handler_disconnect(view_, key_press_);
   g_signal_handler_disconnect(view_, key_release_);
+  g_signal_handler_disconnect(view_, button_press_);
+  g_signal_handler_disconnect(view_, button_release_);
   g_signal_handler_disconnect(view_, load_);
   // What is still held goes nowhere: its window is closing.
 }
@@ -139,8 +147,8 @@ void InputGate::schedule_expiry() {
   if (expiry_) g_source_remove(std::exchange(expiry_, 0));
   const auto deadline = order_.next_deadline();
   if (!deadline) return;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline -
-                                                                 InputOrder::Clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - InputOrder::Clock::now());
   expiry_ = g_timeout_add(
       guint(std::max<std::int64_t>(left.count(), 0)),
       [](gpointer self) {
@@ -149,6 +157,9 @@ void InputGate::schedule_expiry() {
         if (gate.order_.keys_pending() > 0)
           g_debug("input waited its limit with %llu key events not handled by the page",
                   static_cast<unsigned long long>(gate.order_.keys_pending()));
+        else if (gate.order_.buttons_pending() > 0)
+          g_debug("a key waited its limit with %llu button events not handled by the page",
+                  static_cast<unsigned long long>(gate.order_.buttons_pending()));
         gate.order_.expire(InputOrder::Clock::now());
         gate.schedule_expiry();
         return G_SOURCE_REMOVE;
@@ -164,14 +175,29 @@ gboolean InputGate::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return FALSE;
 }
 
-void InputGate::on_count(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                         gpointer data) {
+gboolean InputGate::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto& self = *static_cast<InputGate*>(data);
+  // The page sees one mousedown for each press; the toolkit's double-click events are extra.
+  if (self.delivering_ == reinterpret_cast<GdkEvent*>(event) &&
+      (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE))
+    self.order_.button_sent();
+  return FALSE;
+}
+
+void InputGate::on_count(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& self = *static_cast<InputGate*>(data);
+  // [keys, buttons]
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_number(value)) return;
-  const double count = jsc_value_to_double(value);
-  if (!(count >= 0) || !std::isfinite(count)) return;
-  self.order_.keys_handled(std::uint64_t(count), InputOrder::Clock::now());
+  if (!jsc_value_is_array(value)) return;
+  std::uint64_t counts[2] = {};
+  for (guint i = 0; i < 2; ++i) {
+    auto item = Ref<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, i));
+    if (!jsc_value_is_number(item.get())) return;
+    const double count = jsc_value_to_double(item.get());
+    if (!(count >= 0) || !std::isfinite(count)) return;
+    counts[i] = std::uint64_t(count);
+  }
+  self.order_.handled(counts[0], counts[1], InputOrder::Clock::now());
   self.schedule_expiry();
 }
 

@@ -121,8 +121,10 @@ class InputOrderUnderLoad : public testing::Test {
     h.wait_for(sum + " >= " + std::to_string(keys), kLanding);
   }
 
+  // Empties a field and leaves nothing focused, so that a wait for the focus waits for a click.
   void empty_field(const std::string& selector) {
     ASSERT_TRUE(page.type(selector, ""));
+    ASSERT_TRUE(h.eval_js("document.activeElement?.blur(); return null;").ok);
     ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(selector).dump() + ")?.value === ''"));
   }
 
@@ -195,8 +197,11 @@ TEST_F(InputOrderUnderLoad, KeysStayInTheFieldWhenATabIsClicked) {
   for (int round = 0; round < kRounds; ++round) {
     const std::string typed = text_for(round, 0);
     // Each round starts in encrypt mode, and ends in decrypt mode (which keeps the password).
-    ASSERT_TRUE(page.click(kEncryptTab));
-    ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ") !== null"));
+    if (page.count(kConfirmation) == 0) {
+      ASSERT_TRUE(page.click(kEncryptTab));
+      ASSERT_TRUE(
+          h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ") !== null"));
+    }
     empty_field(kPassword);
     focus_by_click(kPassword);
 
@@ -232,7 +237,8 @@ TEST_F(InputOrderUnderLoad, EnterSubmitsEveryKeyTypedBeforeIt) {
   for (int round = 0; round < kRounds; ++round) {
     const std::string password = text_for(round, 0);
     // After a batch the form may rest scrolled down, the fields above out of view.
-    ASSERT_TRUE(h.eval_js("document.querySelector('.form-section').scrollTop = 0; return null;").ok);
+    ASSERT_TRUE(
+        h.eval_js("document.querySelector('.form-section').scrollTop = 0; return null;").ok);
     empty_field(kPassword);
     empty_field(kConfirmation);
     fs::remove(sealed);
@@ -246,8 +252,8 @@ TEST_F(InputOrderUnderLoad, EnterSubmitsEveryKeyTypedBeforeIt) {
     ASSERT_TRUE(keyboard.type(password, kKeyGap));
     ASSERT_TRUE(keyboard.press(XK_Return));
 
-    const bool answered = h.wait_for(std::string(kFinishedBatches) + " > " + before.value.dump(),
-                                     kLanding + 60s);
+    const bool answered =
+        h.wait_for(std::string(kFinishedBatches) + " > " + before.value.dump(), kLanding + 60s);
     const Json got = Json::array({holds(kPassword), holds(kConfirmation)});
     std::string wrong;
     if (!answered)
@@ -259,9 +265,8 @@ TEST_F(InputOrderUnderLoad, EnterSubmitsEveryKeyTypedBeforeIt) {
       if (!plain || *plain != original) wrong = "the sealed file does not open with the password";
     }
     if (!wrong.empty())
-      failures.push_back("round " + std::to_string(round) + ": typed " + password +
-                         " twice, " + wrong + "; the fields hold " + got.dump() +
-                         ", the page says " +
+      failures.push_back("round " + std::to_string(round) + ": typed " + password + " twice, " +
+                         wrong + "; the fields hold " + got.dump() + ", the page says " +
                          page.texts(".error-text, .results-list .result-msg").dump());
   }
   expect_no_failures(failures);
