@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/i18n.hpp"
 #include "cli/jobs.hpp"
 #include "cli/options.hpp"
 #include "cli/password_source.hpp"
@@ -51,7 +52,8 @@ int answer(const CommandLine& command_line) {
 
 int run(const RunJob& job) {
   if (output_folder_missing(job)) {
-    print(stderr, "sealdrop-cli: 输出文件夹不存在: " + *job.output_dir + "\n");
+    print(stderr, "sealdrop-cli: " + fill(tr("输出文件夹不存在: {folder}"), {{"folder", *job.output_dir}}) +
+                      "\n");
     return kExitUsage;
   }
   platform::InterruptSource interrupts;
@@ -81,7 +83,9 @@ int run(const RunJob& job) {
     if (!print(stdout, report)) {
       // The outputs are there, but the caller cannot tell which: the run failed.
       const int error = errno;
-      print(stderr, "sealdrop-cli: 写入标准输出失败: " + io_error_text(error) + "\n" + report);
+      print(stderr, "sealdrop-cli: " +
+                        fill(tr("写入标准输出失败: {reason}"), {{"reason", io_error_text(error)}}) +
+                        "\n" + report);
       if (interrupts.signal_number() == 0) return kExitFailure;
     }
   }
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
   // Before anything is opened: the report printed to "standard output" must never land
   // in a file the program opened on a closed descriptor's number.
   sealdrop::platform::occupy_closed_standard_descriptors();
+  choose_language();
   const CommandLine command_line = parse_command_line(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   if (const auto* job = std::get_if<RunJob>(&command_line)) return run(*job);

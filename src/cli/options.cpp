@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cli/i18n.hpp"
 #include "lib/version.hpp"
 
 namespace sealdrop::cli {
@@ -82,8 +83,8 @@ CommandLine parse_command_line(std::span<const char* const> args) {
         } else if (arg == "decrypt") {
           direction = Direction::decrypt;
         } else {
-          return usage_error("unknown command '" + std::string(arg) +
-                             "': expected encrypt or decrypt");
+          return usage_error(fill(tr("unknown command '{command}': expected encrypt or decrypt"),
+                                  {{"command", arg}}));
         }
       } else {
         job.inputs.emplace_back(arg);
@@ -105,82 +106,83 @@ CommandLine parse_command_line(std::span<const char* const> args) {
     } else if (arg == "--force" || arg == "--keep-both") {
       const OnExisting chosen = arg == "--force" ? OnExisting::replace : OnExisting::keep_both;
       if (job.on_existing != OnExisting::ask && job.on_existing != chosen) {
-        return usage_error("give one of --force and --keep-both");
+        return usage_error(tr("give one of --force and --keep-both"));
       }
       job.on_existing = chosen;
     } else if (is_option(arg, "-o") || is_option(arg, "--output")) {
       const std::size_t name_length = arg.starts_with("--") ? 8 : 2;
       auto folder = reader.value(arg, name_length);
-      if (!folder) return usage_error("option '" + std::string(arg) + "' needs a folder");
-      if (folder->empty()) return usage_error("option '-o' needs a folder, not an empty name");
-      if (job.output_dir) return usage_error("option '-o' given twice");
+      if (!folder) return usage_error(fill(tr("option '{option}' needs a folder"), {{"option", arg}}));
+      if (folder->empty()) return usage_error(tr("option '-o' needs a folder, not an empty name"));
+      if (job.output_dir) return usage_error(tr("option '-o' given twice"));
       job.output_dir = std::move(*folder);
     } else if (is_option(arg, "--password-file") || is_option(arg, "--password-fd")) {
       const bool from_file = arg.starts_with("--password-file");
       const std::size_t name_length = from_file ? 15 : 13;
       auto value = reader.value(arg, name_length);
       const std::string name(arg.substr(0, name_length));
-      if (!value) return usage_error("option '" + name + "' needs a value");
+      if (!value) return usage_error(fill(tr("option '{option}' needs a value"), {{"option", name}}));
       if (has_password_source) {
-        return usage_error("give one password source: --password-file or --password-fd");
+        return usage_error(tr("give one password source: --password-file or --password-fd"));
       }
       has_password_source = true;
       if (from_file) {
-        if (value->empty()) return usage_error("option '--password-file' needs a file name");
+        if (value->empty()) return usage_error(tr("option '--password-file' needs a file name"));
         job.password = PasswordFile{std::move(*value)};
       } else {
         const auto fd = descriptor_number(*value);
         if (!fd)
-          return usage_error("option '--password-fd' needs a descriptor number, not '" + *value +
-                             "'");
+          return usage_error(
+              fill(tr("option '--password-fd' needs a descriptor number, not '{value}'"),
+                   {{"value", *value}}));
         job.password = PasswordFd{*fd};
       }
     } else if (names_a_password_argument(arg)) {
       return usage_error(
-          "a password is never taken as an argument, where other users could read it in "
-          "the process list: use --password-file FILE, --password-fd N or the terminal");
+          tr("a password is never taken as an argument, where other users could read it in "
+             "the process list: use --password-file FILE, --password-fd N or the terminal"));
     } else {
-      return usage_error("unknown option '" + std::string(arg) + "'");
+      return usage_error(fill(tr("unknown option '{option}'"), {{"option", arg}}));
     }
   }
 
-  if (!direction) return usage_error("missing command: encrypt or decrypt");
+  if (!direction) return usage_error(tr("missing command: encrypt or decrypt"));
   job.direction = *direction;
-  if (job.inputs.empty()) return usage_error("no input files");
+  if (job.inputs.empty()) return usage_error(tr("no input files"));
   const bool reads_standard_input =
       std::find(job.inputs.begin(), job.inputs.end(), kStandardStream) != job.inputs.end();
   if (reads_standard_input && job.inputs.size() > 1) {
-    return usage_error("'-' (standard input) must be the only input");
+    return usage_error(tr("'-' (standard input) must be the only input"));
   }
   if (reads_standard_input && !job.writes_standard_output()) {
-    return usage_error("reading standard input ('-') needs '-o -' (standard output)");
+    return usage_error(tr("reading standard input ('-') needs '-o -' (standard output)"));
   }
   if (job.writes_standard_output() && job.inputs.size() > 1) {
-    return usage_error("'-o -' (standard output) takes one input only");
+    return usage_error(tr("'-o -' (standard output) takes one input only"));
   }
   if (job.format == ContainerFormat::strong && job.direction == Direction::decrypt) {
-    return usage_error("--strong is for encrypt: decrypt reads both containers");
+    return usage_error(tr("--strong is for encrypt: decrypt reads both containers"));
   }
   if (job.format == ContainerFormat::strong && job.writes_standard_output()) {
-    return usage_error(
-        "--strong cannot write to standard output: a strong container is written to a folder");
+    return usage_error(tr(
+        "--strong cannot write to standard output: a strong container is written to a folder"));
   }
   if (job.writes_standard_output() && job.json) {
-    return usage_error("--json cannot be used with '-o -': standard output carries the data");
+    return usage_error(tr("--json cannot be used with '-o -': standard output carries the data"));
   }
   return job;
 }
 
 std::string usage_text() {
-  return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]\n"
+  return tr("Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]\n"
          "                    [--force | --keep-both]\n"
          "                    [--password-file FILE | --password-fd N] FILE...\n"
          "       sealdrop-cli encrypt|decrypt [OPTION...] -o - FILE|-\n"
-         "Try 'sealdrop-cli --help' for more.\n";
+         "Try 'sealdrop-cli --help' for more.\n");
 }
 
 std::string help_text() {
-  return "Usage: sealdrop-cli encrypt|decrypt [OPTION...] FILE...\n"
+  return tr("Usage: sealdrop-cli encrypt|decrypt [OPTION...] FILE...\n"
          "Encrypt files with a password into .enc files, or decrypt .enc files.\n"
          "\n"
          "Each output is written beside its input, or into DIR with -o: NAME.enc when\n"
@@ -229,7 +231,7 @@ std::string help_text() {
          "\n"
          "Exit status: 0 when no file failed (a skipped file is no failure), 1 when any\n"
          "failed, 2 on a usage or password error, 130 after Ctrl-C (143 after SIGTERM):\n"
-         "the file being written is dropped, the earlier outputs are kept.\n";
+         "the file being written is dropped, the earlier outputs are kept.\n");
 }
 
 std::string version_text() {

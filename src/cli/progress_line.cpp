@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cli/fd_write.hpp"
+#include "cli/i18n.hpp"
 #include "cli/shell_quote.hpp"
 #include "platform/descriptor.hpp"
 #include "services/paths.hpp"
@@ -139,7 +140,7 @@ void ProgressLine::draw(Clock::time_point now) {
 }
 
 std::string ProgressLine::compose(std::size_t columns) const {
-  const std::string counter = "[" + std::to_string(current_) + "/" + std::to_string(total_) + "] ";
+  const std::string counter = "[" + count_text(current_) + "/" + count_text(total_) + "] ";
   const std::string figures = has_bytes_ ? "  " + bytes_.line().value_or("") : "";
   const std::size_t fixed = display_width(counter) + display_width(figures);
   if (fixed + display_width(file_name_) <= columns) return counter + file_name_ + figures;

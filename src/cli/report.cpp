@@ -1,5 +1,6 @@
 #include "cli/report.hpp"
 
+#include "cli/i18n.hpp"
 #include "cli/shell_quote.hpp"
 
 namespace sealdrop::cli {
@@ -14,8 +15,8 @@ std::string result_lines(const BatchResult& batch) {
     // A name may hold a line break or a terminal's escape: quoted, it can forge neither.
     const std::string input = shell_quoted(file.input_path);
     text += file.success   ? "ok  " + input + " -> " + shell_quoted(file.output_path)
-            : file.skipped ? "skip " + input + ": " + file.message
-                           : "fail " + input + ": " + file.message;
+            : file.skipped ? "skip " + input + ": " + row_message(file)
+                           : "fail " + input + ": " + row_message(file);
     text += '\n';
   }
   return text;
