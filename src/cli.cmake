@@ -30,10 +30,23 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/resources/linux/sealdrop-cli.1
   COMMENT "Compressing the command line's manual page"
   VERBATIM)
-add_custom_target(sealdrop_cli_manpage ALL DEPENDS ${cli_manpage}.gz)
+# The Chinese translation goes where Debian puts translated pages: man/zh_CN/man1, read by
+# man under a zh_CN locale; the English original stays in man/man1.
+set(cli_manpage_zh ${CMAKE_CURRENT_BINARY_DIR}/generated/zh_CN/sealdrop-cli.1)
+add_custom_command(
+  OUTPUT ${cli_manpage_zh}.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated/zh_CN
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/linux/zh_CN/sealdrop-cli.1
+          ${cli_manpage_zh}
+  COMMAND gzip -9nf ${cli_manpage_zh}
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/linux/zh_CN/sealdrop-cli.1
+  COMMENT "Compressing the command line's Chinese manual page"
+  VERBATIM)
+add_custom_target(sealdrop_cli_manpage ALL DEPENDS ${cli_manpage}.gz ${cli_manpage_zh}.gz)
 
 install(TARGETS sealdrop-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${cli_manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${cli_manpage_zh}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
 
 # The English texts: po/en.po compiled into the gettext catalog the program reads. In the
 # build tree it sits in locale/ beside the program; installed, in share/locale.
