@@ -2,11 +2,14 @@
 // the core's own to the byte, and the English ones read from the real compiled catalog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 #include "cli/byte_figures.hpp"
@@ -107,7 +110,15 @@ Coded sample(Code code) {
            {"id", std::int64_t{7}}}};
 }
 
-constexpr auto kLastCode = static_cast<int>(Code::no_waiting_question);
+// Every code the core has, new ones included: a number that names no code reads "internal".
+std::vector<Code> every_code() {
+  std::vector<Code> codes;
+  for (int n = 0; n <= 255; ++n) {
+    const auto code = static_cast<Code>(n);
+    if (code == Code::internal || code_name(code) != "internal") codes.push_back(code);
+  }
+  return codes;
+}
 
 bool has_chinese(std::string_view text) {
   // Every CJK ideograph and full-width mark is three bytes starting 0xE3..0xE9 or 0xEF.
@@ -122,8 +133,11 @@ bool has_chinese(std::string_view text) {
 // on: if they drift from the core's, English would silently fall back to Chinese.
 TEST(CodedText, ChineseIsTheCoresOwnForEveryCodeAndStep) {
   ASSERT_EQ(language(), Language::chinese);
-  for (int n = 0; n <= kLastCode; ++n) {
-    const Coded coded = sample(static_cast<Code>(n));
+  const auto codes = every_code();
+  ASSERT_EQ(codes.front(), Code::os_error);
+  ASSERT_NE(std::find(codes.begin(), codes.end(), Code::no_waiting_question), codes.end());
+  for (const Code code : every_code()) {
+    const Coded coded = sample(code);
     EXPECT_EQ(coded_text(coded), text(coded)) << code_name(coded.code);
     EXPECT_EQ(told_row(std::nullopt, coded), text(coded)) << code_name(coded.code);
     for (const StepName step : {StepName::open, StepName::read, StepName::encrypt,
@@ -173,8 +187,8 @@ TEST_F(English, RowsAreToldFromTheirCodes) {
 }
 
 TEST_F(English, NoCodeIsLeftInChinese) {
-  for (int n = 0; n <= kLastCode; ++n) {
-    const Coded coded = sample(static_cast<Code>(n));
+  for (const Code code : every_code()) {
+    const Coded coded = sample(code);
     for (const StepName step : {StepName::open, StepName::decrypt}) {
       const std::string told = told_row(step, coded);
       EXPECT_FALSE(has_chinese(told)) << code_name(coded.code) << ": " << told;
