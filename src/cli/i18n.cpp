@@ -157,7 +157,8 @@ std::string coded_text(const Coded& coded) {
     case Code::corrupt: return tr("解密失败: 文件已损坏");
     case Code::truncated: return tr("解密失败: 文件不完整");
     case Code::trailing_data: return tr("解密失败: 文件末尾有多余数据");
-    case Code::unstorable_name: return tr("原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)");
+    case Code::unstorable_name:
+      return tr("原文件名无法保存 (为空、含路径分隔符或不是有效的 UTF-8)");
     case Code::bad_kdf_params: return tr("密钥派生参数无效");
     case Code::too_large: return tr("文件过大");
     case Code::kdf_failed: return fill(tr("密钥派生失败: {detail}"), {{"detail", param("detail")}});

@@ -52,8 +52,8 @@ int answer(const CommandLine& command_line) {
 
 int run(const RunJob& job) {
   if (output_folder_missing(job)) {
-    print(stderr, "sealdrop-cli: " + fill(tr("输出文件夹不存在: {folder}"), {{"folder", *job.output_dir}}) +
-                      "\n");
+    print(stderr, "sealdrop-cli: " +
+                      fill(tr("输出文件夹不存在: {folder}"), {{"folder", *job.output_dir}}) + "\n");
     return kExitUsage;
   }
   platform::InterruptSource interrupts;

@@ -76,10 +76,9 @@ std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::stri
     }
     if (*count == 0 || byte == '\n') break;
     if (line.full()) {
-      return std::unexpected(refused(
-          std::string(where) + ": " +
-          fill(tr("the password line is longer than {count} bytes"),
-               {{"count", count_text(kLongestLine)}})));
+      return std::unexpected(refused(std::string(where) + ": " +
+                                     fill(tr("the password line is longer than {count} bytes"),
+                                          {{"count", count_text(kLongestLine)}})));
     }
     line.push_back(static_cast<char>(byte));
   }
@@ -91,9 +90,8 @@ std::expected<void, PasswordError> ask(int tty, const char* prompt, SecretLine& 
                                        const std::atomic<bool>& stop) {
   const platform::HiddenInput quiet(tty);
   if (!quiet.active()) {
-    return std::unexpected(
-        refused(fill(tr("the terminal cannot hide the password: {reason}"),
-                     {{"reason", io_error_text(quiet.error())}})));
+    return std::unexpected(refused(fill(tr("the terminal cannot hide the password: {reason}"),
+                                        {{"reason", io_error_text(quiet.error())}})));
   }
   write_all(tty, tr(prompt));
   auto read = read_line(tty, line, tr("the terminal"), stop);

@@ -89,7 +89,8 @@ TEST(Fill, NamesAreReplacedOthersLeftAsWritten) {
       {"{s}{s}", "2020"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(fill(c.text, {{"m", "3"}, {"s", "20"}}), c.filled) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(fill(c.text, {{"m", "3"}, {"s", "20"}}), c.filled) << c.text;
   // A value holding a name is not filled again.
   EXPECT_EQ(fill("{a} {b}", {{"a", "{b}"}, {"b", "x"}}), "{b} x");
 }
@@ -140,8 +141,8 @@ TEST(CodedText, ChineseIsTheCoresOwnForEveryCodeAndStep) {
     const Coded coded = sample(code);
     EXPECT_EQ(coded_text(coded), text(coded)) << code_name(coded.code);
     EXPECT_EQ(told_row(std::nullopt, coded), text(coded)) << code_name(coded.code);
-    for (const StepName step : {StepName::open, StepName::read, StepName::encrypt,
-                                StepName::decrypt, StepName::write}) {
+    for (const StepName step :
+         {StepName::open, StepName::read, StepName::encrypt, StepName::decrypt, StepName::write}) {
       EXPECT_EQ(told_row(step, coded), step_text(step, coded))
           << code_name(coded.code) << " at " << step_name(step);
     }
@@ -170,7 +171,8 @@ TEST_F(English, RowsAreToldFromTheirCodes) {
       {{Step::cipher, with_text(Code::kdf_failed, "out of memory")},
        Direction::decrypt,
        "Decryption failed: Key derivation failed: out of memory"},
-      {{Step::write, Code::name_taken}, Direction::decrypt,
+      {{Step::write, Code::name_taken},
+       Direction::decrypt,
        "Could not write the file: File already exists"},
       {{Step::cancelled, Code::cancelled}, Direction::encrypt, "Cancelled"},
   };
@@ -202,8 +204,12 @@ TEST_F(English, FiguresAndTimesAsEnglishWritesThem) {
     double seconds;
     const char* text;
   } times[] = {
-      {0.2, "1 s left"},      {12, "12 s left"},     {60, "1 min left"},
-      {200, "3 min 20 s left"}, {3600, "1 h left"}, {3900, "1 h 5 min left"},
+      {0.2, "1 s left"},
+      {12, "12 s left"},
+      {60, "1 min left"},
+      {200, "3 min 20 s left"},
+      {3600, "1 h left"},
+      {3900, "1 h 5 min left"},
       {3600.0 * 1234, "1,234 h left"},
   };
   for (const auto& c : times) EXPECT_EQ(format_time_left(c.seconds), c.text) << c.seconds;
