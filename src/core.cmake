@@ -12,6 +12,7 @@ add_library(sealdrop_core STATIC
   services/progress.cpp
   services/byte_progress.cpp
   services/file_io.cpp
+  services/input_checks.cpp
   services/folder_flushes.cpp
   services/batch_outputs.cpp
   services/step_error.cpp
