@@ -98,6 +98,8 @@ CommandLine parse_command_line(std::span<const char* const> args) {
       return ShowVersion{};
     } else if (arg == "-q" || arg == "--quiet") {
       job.quiet = true;
+    } else if (arg == "-r" || arg == "--recursive") {
+      job.recursive = true;
     } else if (arg == "--json") {
       job.json = true;
     } else if (arg == "--strong") {
@@ -172,7 +174,7 @@ CommandLine parse_command_line(std::span<const char* const> args) {
 }
 
 std::string usage_text() {
-  return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]\n"
+  return "Usage: sealdrop-cli encrypt|decrypt [-o DIR] [-r] [-q] [--json] [--strong]\n"
          "                    [--force | --keep-both]\n"
          "                    [--password-file FILE | --password-fd N] FILE...\n"
          "       sealdrop-cli encrypt|decrypt [OPTION...] -o - FILE|-\n"
@@ -196,6 +198,11 @@ std::string help_text() {
          "\n"
          "  -o, --output DIR        write the outputs into DIR (it must exist);\n"
          "                          '-o -' writes the one output to standard output\n"
+         "  -r, --recursive         take folders: each FOLDER is mirrored as DIR/FOLDER,\n"
+         "                          every regular file in its tree encrypted (or, when\n"
+         "                          decrypting, every .enc file restored; the others are\n"
+         "                          left alone and counted); symbolic links, devices,\n"
+         "                          FIFOs and sockets are skipped, each with its reason\n"
          "      --password-file FILE  the password is the first line of FILE\n"
          "      --password-fd N     the password is the first line read from descriptor N\n"
          "  -q, --quiet             draw no progress line\n"

@@ -62,6 +62,16 @@ std::size_t display_width(std::string_view text) {
   return width;
 }
 
+std::string grouped_count(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[at]);
+  }
+  return grouped;
+}
+
 std::string fit_width(std::string_view text, std::size_t width) {
   if (display_width(text) <= width) return std::string(text);
   if (width == 0) return {};
@@ -92,10 +102,18 @@ void ProgressLine::bytes(std::uint64_t done, std::uint64_t total) {
   redraw(now);
 }
 
+void ProgressLine::scanning(std::uint64_t files) {
+  const auto now = terminal_.now();
+  std::lock_guard lock(mutex_);
+  scanned_ = files;
+  redraw(now);
+}
+
 void ProgressLine::processing(std::uint64_t current, std::uint64_t total,
                               std::string_view input_path) {
   const auto now = terminal_.now();
   std::lock_guard lock(mutex_);
+  scanned_.reset();
   current_ = current;
   total_ = total;
   // Quoted as the report quotes it: a control character in it would move the cursor.
@@ -139,6 +157,7 @@ void ProgressLine::draw(Clock::time_point now) {
 }
 
 std::string ProgressLine::compose(std::size_t columns) const {
+  if (scanned_) return fit_width("正在扫描… " + grouped_count(*scanned_) + " 个文件", columns);
   const std::string counter = "[" + std::to_string(current_) + "/" + std::to_string(total_) + "] ";
   const std::string figures = has_bytes_ ? "  " + bytes_.line().value_or("") : "";
   const std::size_t fixed = display_width(counter) + display_width(figures);

@@ -21,6 +21,30 @@ std::string result_lines(const BatchResult& batch) {
   return text;
 }
 
+std::string summary_lines(const BatchResult& batch) {
+  std::uint64_t cancelled = 0;
+  for (const FileResult& file : batch.results) {
+    if (!file.success && !file.skipped && file.outcome && *file.outcome == Code::cancelled) {
+      ++cancelled;
+    }
+  }
+  const std::uint64_t failed = batch.fail_count - cancelled;
+  std::string text;
+  if (cancelled == 0 && failed == 0 && batch.skip_count == 0) {
+    text = "全部成功: " + std::to_string(batch.success_count) + " 个文件\n";
+  } else {
+    text = (cancelled > 0 ? "已取消: 成功 " : "完成: 成功 ") + std::to_string(batch.success_count) +
+           " 个";
+    if (failed > 0) text += ", 失败 " + std::to_string(failed) + " 个";
+    if (batch.skip_count > 0) text += ", 跳过 " + std::to_string(batch.skip_count) + " 个";
+    text += '\n';
+  }
+  if (batch.left_alone_count > 0) {
+    text += "跳过 " + std::to_string(batch.left_alone_count) + " 个非 .enc 文件\n";
+  }
+  return text;
+}
+
 std::string result_json(const BatchResult& batch) {
   // The serialisation the host's answers use: compact, UTF-8 as it is, broken bytes
   // replaced.
