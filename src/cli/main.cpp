@@ -40,7 +40,8 @@ bool output_folder_missing(const RunJob& job) {
 // The first input that is a folder, when the run does not take folders: told once, before
 // any work, as a usage error.
 const std::string* folder_without_recursive(const RunJob& job) {
-  if (job.recursive) return nullptr;
+  // A stream refuses a folder at its opening, as it refuses any input it cannot read.
+  if (job.recursive || job.writes_standard_output()) return nullptr;
   for (const std::string& input : job.inputs) {
     if (input == kStandardStream) continue;
     const auto status = platform::status_of(input);

@@ -161,7 +161,7 @@ TEST(FolderBatch, TreesAreMirroredAndRestoredByteForByte) {
     SCOPED_TRACE(c.name);
     if (c.needs_unreadable && ::geteuid() == 0) {
       // Root opens a folder whatever its mode: the case cannot be made.
-      std::cout << "[  SKIPPED ] " << c.name << ": running as root\n";
+      std::cout << "not run as root, which opens any folder: " << c.name << "\n";
       continue;
     }
     TempDir dir;
