@@ -10,7 +10,7 @@ endforeach()
 file(GLOB sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/cli/*.cpp)
 list(SORT sources)
 execute_process(
-  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=tr --keyword=N_
+  COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=tr --keyword=trn:1,1 --keyword=N_
           --add-location=file --sort-by-file --no-wrap --package-name=sealdrop-cli
           --msgid-bugs-address=packages@sealdrop.app --output=${OUTPUT} ${sources}
   WORKING_DIRECTORY ${SOURCE_DIR}

@@ -23,6 +23,7 @@ add_library(sealdrop_core STATIC
   services/file_pipeline.cpp
   services/batch_reporter.cpp
   services/batch_schedule.cpp
+  services/folder_scan.cpp
   services/batch_engine.cpp
   services/single_file.cpp
   commands/args.cpp
@@ -34,6 +35,7 @@ add_library(sealdrop_core STATIC
   commands/cancel_cmd.cpp
   commands/encrypt_cmd.cpp
   commands/decrypt_cmd.cpp
+  commands/folder_summary_cmd.cpp
   lib/command_router.cpp
   lib/task_pool.cpp
 )

@@ -100,6 +100,11 @@ const char* tr(const char* msgid) {
   return current == Language::english ? dgettext(kTextDomain, msgid) : msgid;
 }
 
+const char* trn(const char* msgid, std::uint64_t count) {
+  if (current != Language::english) return msgid;
+  return dngettext(kTextDomain, msgid, msgid, static_cast<unsigned long>(count));
+}
+
 std::string fill(std::string_view text, std::initializer_list<Fill> values) {
   std::string filled;
   filled.reserve(text.size());
@@ -121,8 +126,11 @@ std::string fill(std::string_view text, std::initializer_list<Fill> values) {
 }
 
 std::string count_text(std::uint64_t count) {
+  return current == Language::english ? grouped_count(count) : std::to_string(count);
+}
+
+std::string grouped_count(std::uint64_t count) {
   const std::string digits = std::to_string(count);
-  if (current != Language::english) return digits;
   std::string grouped;
   for (std::size_t at = 0; at < digits.size(); ++at) {
     if (at > 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
@@ -175,6 +183,10 @@ std::string coded_text(const Coded& coded) {
     case Code::decrypted_to: return fill(tr("解密成功: {path}"), {{"path", param("path")}});
     case Code::preparing: return tr("准备中...");
     case Code::complete: return tr("完成");
+    case Code::skipped_link: return tr("已跳过: 符号链接");
+    case Code::skipped_not_regular: return tr("已跳过: 不是普通文件");
+    case Code::name_not_utf8: return tr("文件名不是有效的 UTF-8 编码");
+    case Code::output_inside_selection: return tr("输出文件夹不能位于所选文件夹之内");
     // An internal failure's detail, and the answers to a malformed call from the page,
     // which no user of the command line meets, keep the core's words.
     default: return text(coded);

@@ -48,13 +48,19 @@ Language language();
 
 // `msgid` in the language in use.
 const char* tr(const char* msgid);
+// `msgid` for `count` things in the language in use: English has a singular and a plural
+// form of it, Chinese one text for any count.
+const char* trn(const char* msgid, std::uint64_t count);
 
 using Fill = std::pair<std::string_view, std::string_view>;
 // `text` with each "{name}" replaced by its value; a name without one stays as it is.
 std::string fill(std::string_view text, std::initializer_list<Fill> values);
 
-// A count as the language writes it: "1,234" in English, "1234" in Chinese.
+// A count as the language writes it: "1,234" in English, "1234" in Chinese (where the
+// counts printed before grouping existed stay as they were).
 std::string count_text(std::uint64_t count);
+// A count with its thousands grouped, in either language: "12,345".
+std::string grouped_count(std::uint64_t count);
 
 // The core's words for `coded` in the language in use, with its parameters.
 std::string coded_text(const Coded& coded);

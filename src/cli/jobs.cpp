@@ -26,8 +26,10 @@ std::expected<InputFile, StepError> open_stream_input(const std::string& path) {
 
 }  // namespace
 
-BatchResult run_files(const RunJob& job, std::string_view password, BatchObserver* observer,
-                      const std::atomic<bool>& stop, ProgressLine* progress) {
+std::expected<BatchResult, Coded> run_files(const RunJob& job, std::string_view password,
+                                            BatchObserver* observer,
+                                            const std::atomic<bool>& stop,
+                                            ProgressLine* progress) {
   BatchReporter reporter(observer, &stop);
   ConflictRule rule;
   std::unique_ptr<TerminalQuestion> question;
@@ -39,6 +41,10 @@ BatchResult run_files(const RunJob& job, std::string_view password, BatchObserve
       rule.policy = question ? ConflictPolicy::ask : ConflictPolicy::refuse;
       rule.resolver = question.get();
       break;
+  }
+  if (job.recursive) {
+    return run_folder_batch(job.direction, job.inputs, job.output_dir.value_or(""), password,
+                            reporter, job.format, 0, rule);
   }
   return run_batch(job.direction, job.inputs, job.output_dir.value_or(""), password, reporter,
                    job.format, 0, rule);
