@@ -220,6 +220,10 @@ class PasswordMemory : public testing::Test {
   // Fills the form and does what `call` says with the password, until every answer is in.
   void run(Call call, const MaskedPassword& password) {
     fresh_page();
+    // Without the sealed route the page's calls fall back to script messages, whose copies
+    // lie in the web engine's memory: say so before the scan does.
+    ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"))
+        << "the page has no sealed route to the host";
     const bool strong = call == Call::strong_batch || call == Call::cancelled_batch;
     if (strong) {
       const std::string state = "document.querySelector(" + Json(kStrongSwitch).dump() +
@@ -263,10 +267,12 @@ class PasswordMemory : public testing::Test {
         EXPECT_EQ(page.texts(".results-list .result-msg"), Json({"成功"}));
         break;
       case Call::argument_error: {
-        // The page never sends a call the host refuses: the bridge is called the way a
-        // page script would, with the field's text, which this process never sees.
+        // The page never sends a call the host refuses: the bridge is called the way the
+        // page's host module calls it with a password, with the field's text, which this
+        // process never sees.
         const JsResult refused = h.eval_js(
-            "return await window.__SEALDROP__.invoke('encrypt_file', { inputPath: 7, outputPath: "
+            "return await window.__SEALDROP__.invokeSealed('encrypt_file', { inputPath: 7, "
+            "outputPath: "
             "'x.enc', key: document.querySelector(" +
             Json(std::string(kPassword)).dump() +
             ").value }).then(() => 'answered', (e) => ({ e }));");
