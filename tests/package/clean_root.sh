@@ -2,8 +2,8 @@
 # Installs the sealdrop .deb into a clean Debian 12 root the way a user would (apt-get
 # install ./sealdrop_*.deb, so only its declared dependencies come along), then runs it there:
 # `sealdrop --version` without a display, the window with the page rendered under Xvfb (its
-# web process loading the package's extension), and an
-# ".enc" file opened through the desktop's "open" (gio open).
+# web process loading the package's extension), and an ".enc" file opened through the
+# desktop's "open" (gio open).
 #
 #   clean_root.sh DEB_DIR VERSION WORK_DIR
 #
