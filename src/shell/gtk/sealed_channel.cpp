@@ -267,6 +267,27 @@ void SealedChannel::attach(WebKitWebContext* context, const std::string& directo
   webkit_web_context_set_web_extensions_initialization_user_data(context, data.get());
 }
 
+std::unique_ptr<SealedChannel> open_sealed_channel(WebKitWebContext* context,
+                                                   std::shared_ptr<MainThread> main_thread,
+                                                   SealedChannel::Handler handler) {
+  const auto directory = web_extensions_directory();
+  if (!directory) return nullptr;
+  auto channel = SealedChannel::open(std::move(main_thread), std::move(handler));
+  if (!channel) return nullptr;
+  (*channel)->attach(context, *directory);
+  return std::move(*channel);
+}
+
+std::string sealed_channel_opener() {
+  return R"JS(() => {
+    const post = window.__SEALDROP_SEALED__;
+    delete window.__SEALDROP_SEALED__;
+    if (typeof post !== 'function') return null;
+    return ({ frame, message }) =>
+      new Promise((resolve, reject) => post(frame, message, resolve, reject));
+  })JS";
+}
+
 std::optional<std::string> web_extensions_directory() {
   namespace fs = std::filesystem;
   std::error_code error;

@@ -92,6 +92,16 @@ class SealedChannel {
   std::vector<std::shared_ptr<Connection>> connections_;
 };
 
+// Opens a channel for the web processes of `context`, when the extension is found beside
+// this program; null otherwise (the page then keeps to script messages).
+std::unique_ptr<SealedChannel> open_sealed_channel(WebKitWebContext* context,
+                                                   std::shared_ptr<MainThread> main_thread,
+                                                   SealedChannel::Handler handler);
+
+// The bridge script's `open_sealed_channel` (shell/bridge_script.hpp): takes the function the
+// extension defined out of the page's reach and wraps it to post {frame, message}.
+std::string sealed_channel_opener();
+
 // The folder holding the web-process extension beside this program (installed: its
 // lib/sealdrop/web-extensions; build tree: web-extensions), or nothing when it is missing.
 std::optional<std::string> web_extensions_directory();

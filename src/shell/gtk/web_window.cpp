@@ -34,17 +34,6 @@ std::string open_channel() {
          "; return channel.postMessage.bind(channel); }";
 }
 
-// The sealed channel, where the web process's extension put its function: taken out of the
-// page's reach, and wrapped to post {frame, message} as the message channel does.
-std::string open_sealed_channel_script() {
-  return R"JS(() => {
-    const post = window.__SEALDROP_SEALED__;
-    delete window.__SEALDROP_SEALED__;
-    if (typeof post !== 'function') return null;
-    return ({ frame, message }) => new Promise((resolve, reject) => post(frame, message, resolve, reject));
-  })JS";
-}
-
 Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow* window,
                                        void (*on_request)(WebKitURISchemeRequest*, gpointer)) {
   auto context = Ref<WebKitWebContext>::adopt(
@@ -62,7 +51,7 @@ Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key) {
   auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string allow = std::string(kAssetScheme) + "://*/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
-  const std::string source = bridge_script(open_channel(), frame_key, open_sealed_channel_script());
+  const std::string source = bridge_script(open_channel(), frame_key, sealed_channel_opener());
   const auto script = UserScriptRef::adopt(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
@@ -128,22 +117,14 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 
 }  // namespace
 
-std::unique_ptr<SealedChannel> WebWindow::open_sealed_channel(WebKitWebContext* context) {
-  const auto directory = web_extensions_directory();
-  if (!directory) return nullptr;
-  auto channel = SealedChannel::open(
-      host_.main_thread(), [this](std::string_view frame, std::string_view message, Responder r) {
-        host_.dispatch(*this, frame, message, std::move(r));
-      });
-  if (!channel) return nullptr;
-  (*channel)->attach(context, *directory);
-  return std::move(*channel);
-}
-
 WebWindow::WebWindow(Host& host, const WindowSettings& settings)
     : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key())) {
   auto context = make_web_context(settings, this, &WebWindow::on_scheme_request);
-  sealed_ = open_sealed_channel(context.get());
+  sealed_ = open_sealed_channel(
+      context.get(), host_.main_thread(),
+      [this](std::string_view frame, std::string_view message, Responder responder) {
+        host_.dispatch(*this, frame, message, std::move(responder));
+      });
 
   const auto web_settings = Ref<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(web_settings.get(), !settings.javascript_disabled);

@@ -57,7 +57,6 @@ class WebWindow final : public HostWindow {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  std::unique_ptr<SealedChannel> open_sealed_channel(WebKitWebContext* context);
 
   Host& host_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed

@@ -301,6 +301,34 @@ class PasswordMemory : public testing::Test {
   int runs = 0;
 };
 
+// The sealed route is the bridge's alone, and its calls meet the host's dispatch as script
+// messages do: routed by name, answered with the same envelope, refused the same way.
+TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
+  ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"));
+  const JsResult raw = h.eval_js("return typeof window.__SEALDROP_SEALED__;");
+  ASSERT_TRUE(raw.ok);
+  EXPECT_EQ(raw.value, "undefined") << "a page script can reach the extension's function";
+
+  struct Case {
+    const char* call;
+    Json answer;  // what the promise settles with: {ok: value} or {err: text}
+  };
+  const Case cases[] = {
+      {"invokeSealed('plugin:window|is_maximized')", {{"ok", false}}},
+      {"invokeSealed('no_such_command', { key: 'k' })",
+       {{"err", "Command no_such_command not found"}}},
+      {"invokeSealed('plugin:app|no_such_operation', { key: 'k' })",
+       {{"err", "Command plugin:app|no_such_operation not allowed by ACL"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const JsResult settled = h.eval_js(std::string("return await window.__SEALDROP__.") + c.call +
+                                       ".then((ok) => ({ ok }), (err) => ({ err }));");
+    ASSERT_TRUE(settled.ok) << settled.value;
+    EXPECT_EQ(settled.value, c.answer);
+  }
+}
+
 // Each call is made with a password of its own, typed into a fresh page. After its answers
 // have arrived the host's memory is scanned for it and for every password typed before.
 TEST_F(PasswordMemory, NoCopyOfATypedPasswordStaysInTheHost) {
