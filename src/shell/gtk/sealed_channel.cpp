@@ -101,6 +101,28 @@ class SealedChannel::Connection : public std::enable_shared_from_this<Connection
     ::close(fd_);
   }
 
+  // Main thread: once the view has run the scripts sent before (see
+  // `order_answers_after_scripts_of`).
+  void answer_in_order(std::uint32_t id, std::string text) {
+    WebKitWebView* view = channel_.view_ ? channel_.view_() : nullptr;
+    if (!view) return send_answer(id, text);
+    auto* send = new std::function<void()>([weak = weak_from_this(), id, text = std::move(text)] {
+      if (auto self = weak.lock()) self->send_answer(id, text);
+    });
+    webkit_web_view_evaluate_javascript(
+        view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+          GError* error = nullptr;
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                           result, &error))
+            g_object_unref(value);
+          if (error) g_error_free(error);
+          (*then)();
+        },
+        send);
+  }
+
   // Main thread.
   void send_answer(std::uint32_t id, const std::string& text) {
     const auto header = sealed::encode(sealed::AnswerHeader{id, std::uint32_t(text.size())});
@@ -159,7 +181,7 @@ class SealedChannel::Connection : public std::enable_shared_from_this<Connection
       if (!error.is_null()) envelope["error"] = std::move(error);
       std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
       queue->post([weak, id, text = std::move(text)] {
-        if (auto self = weak.lock()) self->send_answer(id, text);
+        if (auto self = weak.lock()) self->answer_in_order(id, text);
       });
     });
     try {

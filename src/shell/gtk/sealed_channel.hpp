@@ -75,6 +75,14 @@ class SealedChannel {
   // channel's address and token.
   void attach(WebKitWebContext* context, const std::string& directory) const;
 
+  // Events reach the page as scripts the web view runs; an answer sent at once over the
+  // socket could overtake the events emitted before it (the last progress of a batch). So
+  // each answer waits until the view (given by `view`, null once it is gone) has run every
+  // script sent before it.
+  void order_answers_after_scripts_of(std::function<WebKitWebView*()> view) {
+    view_ = std::move(view);
+  }
+
   class Connection;
 
  private:
@@ -90,6 +98,7 @@ class SealedChannel {
   int listener_ = -1;
   unsigned listener_watch_ = 0;
   std::vector<std::shared_ptr<Connection>> connections_;
+  std::function<WebKitWebView*()> view_;
 };
 
 // Opens a channel for the web processes of `context`, when the extension is found beside

@@ -140,6 +140,8 @@ WebWindow::WebWindow(Host& host, const WindowSettings& settings)
                                        "user-content-manager", content_manager_.get(), "settings",
                                        web_settings.get(), nullptr));
 
+  if (sealed_) sealed_->order_answers_after_scripts_of([this] { return view_; });
+
   if (settings.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
