@@ -149,6 +149,11 @@ export interface FileFilter {
 
 interface Bridge {
   invoke(cmd: string, args?: unknown): Promise<unknown>;
+  /**
+   * Present where the host has a route of its own for the calls that carry a
+   * password, one that keeps them out of the web engine's messages.
+   */
+  invokeSealed?(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }
@@ -180,12 +185,23 @@ async function invoke<T>(cmd: string, args?: object): Promise<T> {
   }
 }
 
+/** A call that carries the password: by the sealed route when the host has one. */
+async function invokeWithPassword<T>(cmd: string, args: { key: string }): Promise<T> {
+  try {
+    const found = bridge();
+    if (found.invokeSealed) return (await found.invokeSealed(cmd, args)) as T;
+    return (await found.invoke(cmd, args)) as T;
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
 export function batchEncryptFiles(args: EncryptBatchArgs): Promise<BatchResult> {
-  return invoke<BatchResult>('batch_encrypt_files', args);
+  return invokeWithPassword<BatchResult>('batch_encrypt_files', args);
 }
 
 export function batchDecryptFiles(args: BatchArgs): Promise<BatchResult> {
-  return invoke<BatchResult>('batch_decrypt_files', args);
+  return invokeWithPassword<BatchResult>('batch_decrypt_files', args);
 }
 
 /** Stops every batch this window runs; resolves with how many were stopped. */

@@ -11,6 +11,7 @@
 #include "shell/gtk/drop_target.hpp"
 #include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/sealed_channel.hpp"
 #include "shell/host.hpp"
 #include "shell/host_window.hpp"
 
@@ -65,6 +66,8 @@ class WebWindow final : public HostWindow {
   std::unique_ptr<DragRegion> drag_region_;
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<FirstFrameGate> first_frame_;
+  // The route of the calls that carry a password; null where the extension is missing.
+  std::unique_ptr<SealedChannel> sealed_;
 };
 
 }  // namespace sealdrop::shell::gtk
