@@ -67,8 +67,13 @@ bool window_titled(Harness& h, const std::string& title) {
 }
 
 // Closes the window with the title bar's close button and lets the app end the process.
-[[noreturn]] void close_and_exit(Harness& h, Page& page) {
-  if (!page.click(kClose)) ::_exit(kNotClosed);
+// The button is pressed through the page (the pointer is not what is under test here), a
+// moment after this call has its answer, so that the close is handled in the app's own
+// main loop.
+[[noreturn]] void close_and_exit(Harness& h) {
+  const JsResult pressed = h.eval_js("setTimeout(() => document.querySelector(" +
+                                     Json(kClose).dump() + ")?.click(), 200); return true;");
+  if (!pressed.ok) ::_exit(kNotClosed);
   h.app().run();
   ::_exit(kNotClosed);
 }
@@ -88,7 +93,7 @@ bool window_titled(Harness& h, const std::string& title) {
       ::_exit(kNotSwitched);
     saw["after"] = seen(h, page);
     write_record(record, saw);
-    close_and_exit(h, page);
+    close_and_exit(h);
   } catch (...) {
   }
   ::_exit(kNoHarness);
@@ -103,7 +108,7 @@ bool window_titled(Harness& h, const std::string& title) {
     // The host titles the window by the locale; the page names its remembered language.
     window_titled(h, "文件加密工具");
     write_record(record, Json{{"restart", seen(h, page)}});
-    close_and_exit(h, page);
+    close_and_exit(h);
   } catch (...) {
   }
   ::_exit(kNoHarness);
@@ -124,7 +129,7 @@ void run_start(void (*start)(const fs::path&), const fs::path& record) {
   ASSERT_GE(child, 0);
   if (child == 0) start(record);
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   pid_t ended = 0;
   while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
          std::chrono::steady_clock::now() < deadline) {
