@@ -38,6 +38,7 @@ add_library(sealdrop_app STATIC
   lib/run.cpp
   lib/command_line.cpp
   lib/app_settings.cpp
+  lib/locale.cpp
   lib/permissions.cpp
   ${generated_dir}/embedded_assets.cpp
   ${generated_dir}/window_icon.cpp)

@@ -571,7 +571,7 @@ describe('title bar and banner', () => {
     host.isMaximized.mockResolvedValue(maximised);
     const { user } = renderPage();
     const buttons = document.querySelectorAll<HTMLElement>('.titlebar-btn');
-    await user.click(buttons[2]);
+    await user.click(buttons[3]);
     await waitFor(() => expect(host[expected]).toHaveBeenCalledTimes(1));
     const other = expected === 'maximizeWindow' ? 'unmaximizeWindow' : 'maximizeWindow';
     expect(host[other]).not.toHaveBeenCalled();
@@ -580,10 +580,10 @@ describe('title bar and banner', () => {
   it('minimises and closes the window from its buttons', async () => {
     const { user } = renderPage();
     const buttons = document.querySelectorAll<HTMLElement>('.titlebar-btn');
-    await user.click(buttons[1]);
+    await user.click(buttons[2]);
     expect(host.minimizeWindow).toHaveBeenCalledTimes(1);
-    expect(buttons[3]).toHaveClass('close');
-    await user.click(buttons[3]);
+    expect(buttons[4]).toHaveClass('close');
+    await user.click(buttons[4]);
     expect(host.closeWindow).toHaveBeenCalledTimes(1);
   });
 

@@ -342,3 +342,18 @@ export function openUrl(url: string): Promise<void> {
 export function revealItemInDir(path: string): Promise<void> {
   return invoke<void>('plugin:opener|reveal_item_in_dir', { paths: [path] });
 }
+
+/** The user's locale as the host read it, and the page language it names. */
+export interface UserLocale {
+  locale: string;
+  language: string;
+}
+
+export function userLocale(): Promise<UserLocale> {
+  return invoke<UserLocale>('plugin:app|locale');
+}
+
+/** Tells the host the page's language: the window's own title follows it. */
+export function setWindowLanguage(language: string): Promise<void> {
+  return invoke<void>('plugin:app|set_language', { language });
+}

@@ -1,8 +1,12 @@
 import type { BatchResult, FileResult } from './host';
 import { t } from './i18n';
+import { zh } from './i18n/zh';
 
-/** The message of a file that a cancel stopped before it was written, from hosts that send no code. */
-const CANCELLED_MESSAGE = t('core.cancelled');
+/**
+ * The message of a file that a cancel stopped before it was written, from hosts
+ * that send no code: the host's own words, which are Chinese whatever the page shows.
+ */
+const CANCELLED_MESSAGE = zh['core.cancelled'];
 
 /** Whether a cancel stopped the row's file before it was written. */
 export function wasCancelled({ success, skipped, code, message }: FileResult): boolean {

@@ -218,6 +218,10 @@ void WebWindow::present() {
   if (window_) gtk_window_present(window_);
 }
 
+void WebWindow::set_title(const std::string& title) {
+  if (window_) gtk_window_set_title(window_, title.c_str());
+}
+
 bool WebWindow::begin_move_drag() {
   return drag_region_ && drag_region_->begin_move();
 }

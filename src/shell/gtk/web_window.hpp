@@ -30,6 +30,7 @@ class WebWindow final : public HostWindow {
   bool shows_embedded_page() const override;
   void evaluate(const std::string& script) override;
   void present() override;
+  void set_title(const std::string& title) override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }

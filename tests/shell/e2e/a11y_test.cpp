@@ -164,6 +164,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
   ASSERT_FALSE(page_part(start).empty()) << listing(start);
   const std::vector<Entry> expected_start = {
       {"push button", "切换到深色主题"},
+      {"push button", "切换到 English"},
       {"push button", "最小化"},
       {"push button", "最大化"},
       {"push button", "关闭"},

@@ -768,6 +768,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     fs::copy_file(dir / "cat.png", many.back());
   }
 
+  // Chinese snapshots keep their names; English ones are named "en-…".
+  std::string prefix;
   const auto check = [&](const std::string& state, std::chrono::milliseconds rest = 400ms) {
     h.pump(rest);  // the form comes to rest
     const JsResult faults = h.eval_js(kLayoutFaults);
@@ -779,25 +781,43 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     ASSERT_TRUE(h.wait_for("document.querySelector('.ant-message-notice') === null"));
     page.park_pointer();
     h.pump(400ms);
-    EXPECT_TRUE(h.snapshot(shots / ("light-" + name + ".png")));
+    EXPECT_TRUE(h.snapshot(shots / (prefix + "light-" + name + ".png")));
     ASSERT_TRUE(page.click(kThemeToggle));
     ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') !== null"));
     page.park_pointer();
     h.pump(400ms);
     check(name + ", dark");
-    EXPECT_TRUE(h.snapshot(shots / ("dark-" + name + ".png")));
+    EXPECT_TRUE(h.snapshot(shots / (prefix + "dark-" + name + ".png")));
     ASSERT_TRUE(page.click(kThemeToggle));
     ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') === null"));
   };
   const bool asks = host_asks_about_conflicts();
-
-  for (const auto& [width, height] : {std::pair{400, 600}, std::pair{800, 700}}) {
+  // Both languages, English with its longer texts too; the page starts in the one its
+  // storage remembers. Whatever happens below, the next scenarios start in Chinese.
+  struct ForgetLanguage {
+    Harness& h;
+    ~ForgetLanguage() { h.eval_js("localStorage.removeItem('sealdrop.language'); return null;"); }
+  } forget{h};
+  struct Run {
+    std::string language;
+    int width;
+    int height;
+  };
+  for (const auto& [language, width, height] :
+       {Run{"zh", 400, 600}, Run{"zh", 800, 700}, Run{"en", 400, 600}, Run{"en", 800, 700}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    SCOPED_TRACE(size);
+    SCOPED_TRACE(language + " " + size);
+    prefix = language == "zh" ? "" : language + "-";
+    ASSERT_TRUE(
+        h.eval_js("localStorage.setItem('sealdrop.language', '" + language + "'); return null;")
+            .ok);
     ASSERT_TRUE(reload_page());
+    ASSERT_TRUE(h.wait_for(
+        "document.querySelector('.titlebar-title')?.textContent === " +
+        Json(language == "zh" ? "Norvane文件加密工具" : "Norvane File Encryption").dump()));
     ASSERT_TRUE(h.resize(width, height));
-    const fs::path sealed = dir / ("sealed-" + size);
-    const fs::path restored = dir / ("restored-" + size);
+    const fs::path sealed = dir / ("sealed-" + prefix + size);
+    const fs::path restored = dir / ("restored-" + prefix + size);
     fs::create_directory(sealed);
     fs::create_directory(restored);
 
@@ -831,7 +851,7 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
       ASSERT_TRUE(question_about("a-large-video.enc"));
       EXPECT_EQ(page.count(".progress-section"), 1);
       EXPECT_EQ(page.count(kResultRows), 0) << "the last batch's results show during this one";
-      EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
+      EXPECT_TRUE(h.snapshot(shots / (prefix + "light-" + size + "-running.png")));
       check("running, asked about an existing file", 0ms);
       ASSERT_TRUE(page.click(".conflict-apply-to-rest input"));
       ASSERT_TRUE(h.wait_for("document.querySelector('.conflict-apply-to-rest input').checked"));

@@ -12,6 +12,9 @@ export const zh = {
   'titleBar.maximize': '最大化',
   'titleBar.restore': '还原',
   'titleBar.close': '关闭',
+  // The language switch shows and names the language it switches to.
+  'titleBar.languageMark': 'EN',
+  'titleBar.language': '切换到 English',
   'quit.question': '正在处理文件，确定要退出吗？',
   'quit.quit': '退出',
   'quit.stay': '继续',

@@ -62,6 +62,8 @@ export const host = {
   openFolderDialog: vi.fn<typeof Host.openFolderDialog>(async () => null),
   openUrl: vi.fn<typeof Host.openUrl>(async () => {}),
   revealItemInDir: vi.fn<typeof Host.revealItemInDir>(async () => {}),
+  userLocale: vi.fn<typeof Host.userLocale>(async () => ({ locale: '', language: 'zh' })),
+  setWindowLanguage: vi.fn<typeof Host.setWindowLanguage>(async () => {}),
 };
 
 /** Delivers a payload to every listener of the event, as the host's emit does. */
