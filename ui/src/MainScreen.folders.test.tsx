@@ -254,6 +254,7 @@ describe('a batch over folders', () => {
     const list = document.querySelector<HTMLElement>('.results-list')!;
     expect(rowFiles().length).toBeLessThan(20);
     expect(rowFiles()[0]).toBe('big/0.jpg');
+    expect(list).toHaveAttribute('data-rows', '100000');
     // The rows out of the page keep their room: the list is as high as every row.
     const spacer = list.firstElementChild as HTMLElement;
     const room = (element: HTMLElement) =>

@@ -1,5 +1,6 @@
 // A list that puts in the page only the rows in view, and a few around them: a
-// selection or a result list of 100,000 rows costs what 20 rows cost. Every row
+// selection or a result list of 100,000 rows costs what 20 rows cost. Short lists
+// are put in whole. Every row
 // has the same height (set by the caller's style), so where each one lies is
 // known without measuring it.
 import { List } from 'antd';
@@ -8,6 +9,12 @@ import { useState, type Key, type ReactNode, type UIEvent } from 'react';
 /** Rows put in the page beyond each edge of the view, so a scroll shows no gap. */
 const OVERSCAN = 6;
 
+/**
+ * Lists up to this long are put in the page whole: they cost little, and every
+ * row stays in the document for find and for assistive technology.
+ */
+export const WHOLE_UP_TO = 500;
+
 /** The rows, `start` inclusive and `end` exclusive, a view at `scrollTop` shows or nearly shows. */
 export function rowWindow(
   count: number,
@@ -15,6 +22,7 @@ export function rowWindow(
   viewHeight: number,
   scrollTop: number,
 ): { start: number; end: number } {
+  if (count <= WHOLE_UP_TO) return { start: 0, end: count };
   const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
   const shown = Math.ceil(viewHeight / rowHeight) + 1;
   const start = Math.max(0, Math.min(first, count) - OVERSCAN);
@@ -47,7 +55,8 @@ export function VirtualList<T>({
   const rows: Array<{ item: T; index: number }> = [];
   for (let index = start; index < end; index += 1) rows.push({ item: items[index], index });
   return (
-    <div className={`virtual-list ${className}`} onScroll={onScroll}>
+    // `data-rows`: the whole list's length, which the rows in the page no longer tell.
+    <div className={`virtual-list ${className}`} data-rows={items.length} onScroll={onScroll}>
       {/* The rows out of the page keep their room, so the scroll bar tells the whole list. */}
       <div style={{ paddingTop: start * rowHeight, paddingBottom: (items.length - end) * rowHeight }}>
         <List
