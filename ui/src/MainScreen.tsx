@@ -83,7 +83,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     ],
     [form.folders, form.files],
   );
-  const lookOf = useFolderSummaries(form.folders);
+  const folderLooks = useFolderSummaries(form.folders);
   const removeItem = (index: number) => {
     const folders = latest().folders.length;
     change(
@@ -208,7 +208,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 onPick={pickFiles}
                 onPickFolders={pickFolders}
                 onRemove={removeItem}
-                lookOf={lookOf}
+                looks={folderLooks}
                 dragActive={dragOver && !busy}
               />
               <OutputFolderField

@@ -1,7 +1,7 @@
 // What each selected folder holds, asked of the host a few folders at a time: a
 // selection of thousands of folders makes no storm of calls, and the page draws
 // each answer as it comes.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useReducer, useState } from 'react';
 import { errorText, folderSummary, type FolderSummary } from './host';
 
 /** Walks the host runs at once. */
@@ -11,63 +11,71 @@ const AT_ONCE = 2;
 export type FolderLook = { summary: FolderSummary } | { error: string };
 
 /**
- * The looks of the folders answered so far, by path. A folder leaves the record
- * when it leaves the selection, so choosing it again counts it again.
+ * The summaries asked for and answered. A folder leaves the record when it
+ * leaves the selection, so choosing it again counts it again.
  */
-export function useFolderSummaries(folders: readonly string[]): (path: string) => FolderLook | undefined {
-  const [, setAnswered] = useState(0);
-  const looks = useRef(new Map<string, FolderLook>());
-  const asked = useRef(new Set<string>());
-  const wanted = useRef(new Set<string>());
-  const queue = useRef<string[]>([]);
-  const queued = useRef(0);
-  const running = useRef(0);
-  const mounted = useRef(true);
+class SummaryRequests {
+  readonly looks = new Map<string, FolderLook>();
+  private readonly asked = new Set<string>();
+  private wanted = new Set<string>();
+  private queue: readonly string[] = [];
+  private queued = 0;
+  private running = 0;
+  private onAnswer: (() => void) | null = null;
 
-  const next = useCallback(() => {
-    while (running.current < AT_ONCE && queued.current < queue.current.length) {
-      const path = queue.current[queued.current];
-      queued.current += 1;
-      if (asked.current.has(path) || !wanted.current.has(path)) continue;
-      asked.current.add(path);
-      running.current += 1;
+  /** Who is told of every answer kept; null while no page shows them. */
+  tell(onAnswer: (() => void) | null) {
+    this.onAnswer = onAnswer;
+  }
+
+  want(folders: readonly string[]) {
+    this.wanted = new Set(folders);
+    for (const path of [...this.asked]) {
+      if (this.wanted.has(path)) continue;
+      this.asked.delete(path);
+      this.looks.delete(path);
+    }
+    this.queue = folders.filter((path) => !this.asked.has(path));
+    this.queued = 0;
+    this.next();
+  }
+
+  private next() {
+    while (this.running < AT_ONCE && this.queued < this.queue.length) {
+      const path = this.queue[this.queued];
+      this.queued += 1;
+      if (this.asked.has(path) || !this.wanted.has(path)) continue;
+      this.asked.add(path);
+      this.running += 1;
       folderSummary(path)
         .then(
           (summary): FolderLook => ({ summary }),
           (reason): FolderLook => ({ error: errorText(reason) }),
         )
-        .then((look) => {
-          running.current -= 1;
-          if (!mounted.current) return;
-          if (wanted.current.has(path)) {
-            looks.current.set(path, look);
-            setAnswered((count) => count + 1);
-          } else {
-            asked.current.delete(path);
-          }
-          next();
-        });
+        .then((look) => this.answered(path, look));
     }
-  }, []);
+  }
 
+  private answered(path: string, look: FolderLook) {
+    this.running -= 1;
+    if (this.wanted.has(path)) {
+      this.looks.set(path, look);
+      this.onAnswer?.();
+    } else {
+      this.asked.delete(path);
+    }
+    this.next();
+  }
+}
+
+/** The look of each selected folder the host has answered for, by path. */
+export function useFolderSummaries(folders: readonly string[]): ReadonlyMap<string, FolderLook> {
+  const [requests] = useState(() => new SummaryRequests());
+  const [, answered] = useReducer((count: number) => count + 1, 0);
   useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
-  useEffect(() => {
-    wanted.current = new Set(folders);
-    for (const path of [...asked.current])
-      if (!wanted.current.has(path)) {
-        asked.current.delete(path);
-        looks.current.delete(path);
-      }
-    queue.current = folders.filter((path) => !asked.current.has(path));
-    queued.current = 0;
-    next();
-  }, [folders, next]);
-
-  return useCallback((path: string) => looks.current.get(path), []);
+    requests.tell(answered);
+    return () => requests.tell(null);
+  }, [requests]);
+  useEffect(() => requests.want(folders), [requests, folders]);
+  return requests.looks;
 }

@@ -31,8 +31,8 @@ interface FilePickerProps {
   onPickFolders: () => void;
   /** `index` is the item's place in `items`. */
   onRemove: (index: number) => void;
-  /** What a folder holds, once the host has counted it. */
-  lookOf: (path: string) => FolderLook | undefined;
+  /** What each folder holds, once the host has counted it. */
+  looks: ReadonlyMap<string, FolderLook>;
   /** Files are being dragged over the window and a drop would be taken. */
   dragActive: boolean;
 }
@@ -59,7 +59,7 @@ export function FilePicker({
   onPick,
   onPickFolders,
   onRemove,
-  lookOf,
+  looks,
   dragActive,
 }: FilePickerProps) {
   const dragClass = dragActive ? ' drag-active' : '';
@@ -103,7 +103,7 @@ export function FilePicker({
                 <List.Item className={folder ? 'file-item folder-item' : 'file-item'}>
                   {folder && <FolderOutlined aria-hidden className="folder-icon" />}
                   <Typography.Text className="file-name" ellipsis>
-                    {folder ? folderLine(name, lookOf(path)) : name}
+                    {folder ? folderLine(name, looks.get(path)) : name}
                   </Typography.Text>
                   <Button
                     size="small"
