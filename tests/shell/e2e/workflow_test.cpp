@@ -678,10 +678,11 @@ TEST_F(Workflow, ConflictQuestionSettlesEachExistingFile) {
                            Json(name).dump()));
   }
   ASSERT_TRUE(batch_answered(before));
-  EXPECT_EQ(row_outcomes(), Json({"success", "skipped", "success"}));
+  // The skipped row comes first.
+  EXPECT_EQ(row_outcomes(), Json({"skipped", "success", "success"}));
   EXPECT_EQ(page.texts(".results-list .result-file"),
-            Json({"a.png → a (1).enc", "b.png", "c.png"}));
-  EXPECT_EQ(page.texts(".results-list .result-msg")[1], "已跳过: 文件已存在");
+            Json({"b.png", "a.png → a (1).enc", "c.png"}));
+  EXPECT_EQ(page.texts(".results-list .result-msg")[0], "已跳过: 文件已存在");
   EXPECT_TRUE(toast_shows("完成: 成功 2 个, 跳过 1 个"));
   EXPECT_EQ(names_in(dir / "sealed"),
             (std::set<std::string>{"a.enc", "a (1).enc", "b.enc", "c.enc"}));
