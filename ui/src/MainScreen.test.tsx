@@ -503,7 +503,8 @@ describe('results and toasts', () => {
     const names = [...document.querySelectorAll('.results-list .result-file')].map(
       (row) => row.textContent,
     );
-    expect(names).toEqual(['cat.jpg', 'cat.png → cat (1).enc', 'cat.gif', '.profile']);
+    // The failed row first, then the others in the batch's order.
+    expect(names).toEqual(['cat.gif', 'cat.jpg', 'cat.png → cat (1).enc', '.profile']);
   });
 
   it('reports a failed command in a toast and keeps the earlier results', async () => {

@@ -173,6 +173,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
       {"page tab", "解密"},
       {"scroll pane", "加密"},  // the tab panel, named by its tab
       {"push button", "点击选择文件"},
+      {"push button", "选择文件夹"},
       {"entry", "输出文件夹"},
       {"push button", "选择"},
       {"password text", "密码"},
@@ -204,7 +205,8 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
       "return [...document.querySelectorAll('.results-list .ant-list-item .result-msg')]"
       ".map((e) => e.textContent);");
   ASSERT_TRUE(shown.ok && shown.value.is_array() && shown.value.size() == 3) << shown.value;
-  const std::string missing = shown.value[1].get<std::string>();
+  // The failed row comes first.
+  const std::string missing = shown.value[0].get<std::string>();
   EXPECT_TRUE(missing.starts_with("打开文件失败")) << missing;
 
   const std::vector<Node> after = tree();
@@ -215,8 +217,8 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
       {"list item", "cat.jpg"},
       {"list item", "gone.png"},
       {"list item", "notes.txt"},
-      {"list item", "cat.jpg: 成功"},
       {"list item", "gone.png: " + missing},
+      {"list item", "cat.jpg: 成功"},
       {"list item", "notes.txt: 成功"},
   };
   EXPECT_EQ(rows, expected_rows) << listing(page_part(after));

@@ -142,6 +142,16 @@ export const zh = {
   'core.decrypted': '解密成功 ({type} 文件)',
   'core.skipped_exists': '已跳过: 文件已存在',
   'core.cancelled': '已取消',
+
+  // Whole folders: choosing them, their walk, and what a batch over them answers.
+  'folders.pick': '选择文件夹',
+  'folders.dialogTitle': '选择文件夹',
+  'folders.summary': '{name} · {files} 个文件 · {size}',
+  'folders.remove': '移除文件夹 {name}',
+  'selection.folders': '{count} 个文件夹',
+  'scan.progress': '正在扫描… {files} 个文件',
+  'progress.fileOf': '第 {current} / {total} 个',
+  'results.leftAlone': '跳过 {count} 个非 .enc 文件',
 } as const;
 
 export type TextKey = keyof typeof zh;

@@ -60,6 +60,8 @@ export const host = {
   ),
   openFilesDialog: vi.fn<typeof Host.openFilesDialog>(async () => null),
   openFolderDialog: vi.fn<typeof Host.openFolderDialog>(async () => null),
+  openFoldersDialog: vi.fn<typeof Host.openFoldersDialog>(async () => null),
+  folderSummary: vi.fn<typeof Host.folderSummary>(() => new Promise(() => {})),
   openUrl: vi.fn<typeof Host.openUrl>(async () => {}),
   revealItemInDir: vi.fn<typeof Host.revealItemInDir>(async () => {}),
   userLocale: vi.fn<typeof Host.userLocale>(async () => ({ locale: '', language: 'zh' })),
