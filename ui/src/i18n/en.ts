@@ -68,7 +68,6 @@ export const en: Texts = {
   'strong.help': 'About',
 
   // Files offered by a dialog, a drop or a launch.
-  'offer.folders': 'Folders are not supported yet',
   'offer.busy': 'Busy. Try again in a moment',
   'offer.missing': 'Left out {count} missing {count|file|files}',
 
@@ -141,4 +140,17 @@ export const en: Texts = {
   'core.decrypted': 'Decrypted ({type} file)',
   'core.skipped_exists': 'Skipped: File already exists',
   'core.cancelled': 'Cancelled',
+  'core.skipped_link': 'Skipped: Symbolic link',
+  'core.skipped_not_regular': 'Skipped: Not a regular file',
+  'core.name_not_utf8': 'File name is not valid UTF-8',
+  'core.output_inside_selection': 'The output folder cannot be inside a selected folder',
+
+  'folders.pick': 'Choose folders',
+  'folders.dialogTitle': 'Choose folders',
+  'folders.summary': '{name} · {files} {files|file|files} · {size}',
+  'folders.remove': 'Remove folder {name}',
+  'selection.folders': '{count} {count|folder|folders}',
+  'scan.progress': 'Scanning… {files} {files|file|files}',
+  'progress.fileOf': '{current} of {total}',
+  'results.leftAlone': 'Left alone {count} non-.enc {count|file|files}',
 };

@@ -69,7 +69,6 @@ export const zh = {
   'strong.help': '说明',
 
   // Files offered by a dialog, a drop or a launch.
-  'offer.folders': '暂不支持文件夹',
   'offer.busy': '正在处理，请稍后再试',
   'offer.missing': '{count} 个文件不存在，已忽略',
 
@@ -142,6 +141,10 @@ export const zh = {
   'core.decrypted': '解密成功 ({type} 文件)',
   'core.skipped_exists': '已跳过: 文件已存在',
   'core.cancelled': '已取消',
+  'core.skipped_link': '已跳过: 符号链接',
+  'core.skipped_not_regular': '已跳过: 不是普通文件',
+  'core.name_not_utf8': '文件名不是有效的 UTF-8 编码',
+  'core.output_inside_selection': '输出文件夹不能位于所选文件夹之内',
 
   // Whole folders: choosing them, their walk, and what a batch over them answers.
   'folders.pick': '选择文件夹',
