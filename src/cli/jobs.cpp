@@ -27,8 +27,7 @@ std::expected<InputFile, StepError> open_stream_input(const std::string& path) {
 }  // namespace
 
 std::expected<BatchResult, Coded> run_files(const RunJob& job, std::string_view password,
-                                            BatchObserver* observer,
-                                            const std::atomic<bool>& stop,
+                                            BatchObserver* observer, const std::atomic<bool>& stop,
                                             ProgressLine* progress) {
   BatchReporter reporter(observer, &stop);
   ConflictRule rule;

@@ -20,8 +20,7 @@ namespace sealdrop::cli {
 // With `job.recursive`, folders among the inputs are walked and mirrored; an output
 // folder inside one of them refuses the run before any work (output_inside_selection).
 std::expected<BatchResult, Coded> run_files(const RunJob& job, std::string_view password,
-                                            BatchObserver* observer,
-                                            const std::atomic<bool>& stop,
+                                            BatchObserver* observer, const std::atomic<bool>& stop,
                                             ProgressLine* progress = nullptr);
 
 // Runs the one input of `job` ("-": standard input) to standard output, with the same

@@ -149,7 +149,9 @@ void ProgressLine::draw(Clock::time_point now) {
 
 std::string ProgressLine::compose(std::size_t columns) const {
   if (scanned_) {
-    return fit_width(fill(trn("正在扫描… {count} 个文件", *scanned_), {{"count", grouped_count(*scanned_)}}), columns);
+    return fit_width(
+        fill(trn("正在扫描… {count} 个文件", *scanned_), {{"count", grouped_count(*scanned_)}}),
+        columns);
   }
   const std::string counter = "[" + count_text(current_) + "/" + count_text(total_) + "] ";
   const std::string figures = has_bytes_ ? "  " + bytes_.line().value_or("") : "";

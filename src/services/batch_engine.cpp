@@ -330,10 +330,10 @@ class RunningBatch {
                                 pumped.error(), direction_);
     }
     const bool stored_name = !pumped->stored_name.empty();
-    std::string wanted =
-        claimed ? *claimed
-                : claim(places_.path(input, folder_of_[index],
-                                     restored_name(*pumped, path_file_stem(input))));
+    std::string wanted = claimed
+                             ? *claimed
+                             : claim(places_.path(input, folder_of_[index],
+                                                  restored_name(*pumped, path_file_stem(input))));
     // A file that appears at a free name before the commit is settled as if it
     // had been there: the commit never replaces what it did not expect.
     for (int attempt = 0;; ++attempt) {
@@ -414,8 +414,8 @@ class RunningBatch {
 
   const Direction direction_;
   // Set before inputs_: filled while the inputs are taken.
-  std::vector<std::uint32_t> folder_of_;      // each input's mirrored subfolder
-  std::vector<std::string> relative_paths_;   // each input's row's
+  std::vector<std::uint32_t> folder_of_;                         // each input's mirrored subfolder
+  std::vector<std::string> relative_paths_;                      // each input's row's
   std::vector<std::pair<std::size_t, FileResult>> passed_over_;  // before input #first
   const std::vector<std::string> inputs_;
   const std::string_view password_;
@@ -445,10 +445,9 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
                    reporter, format, workers, conflicts);
 }
 
-BatchResult run_batch(Direction direction, ExpandedSelection selection,
-                      std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter, ContainerFormat format, std::size_t workers,
-                      const ConflictRule& conflicts) {
+BatchResult run_batch(Direction direction, ExpandedSelection selection, std::string_view output_dir,
+                      std::string_view password, BatchReporter& reporter, ContainerFormat format,
+                      std::size_t workers, const ConflictRule& conflicts) {
   // One worker per core by default, and no more than there are files.
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   workers = std::max<std::size_t>(1, std::min<std::size_t>(workers, selection.files));
@@ -457,13 +456,10 @@ BatchResult run_batch(Direction direction, ExpandedSelection selection,
   return batch.run();
 }
 
-std::expected<BatchResult, Coded> run_folder_batch(Direction direction,
-                                                   std::span<const std::string> input_paths,
-                                                   std::string_view output_dir,
-                                                   std::string_view password,
-                                                   BatchReporter& reporter, ContainerFormat format,
-                                                   std::size_t workers,
-                                                   const ConflictRule& conflicts) {
+std::expected<BatchResult, Coded> run_folder_batch(
+    Direction direction, std::span<const std::string> input_paths, std::string_view output_dir,
+    std::string_view password, BatchReporter& reporter, ContainerFormat format, std::size_t workers,
+    const ConflictRule& conflicts) {
   if (auto outside = check_output_outside(input_paths, output_dir); !outside) {
     return std::unexpected(std::move(outside.error()));
   }
@@ -471,8 +467,8 @@ std::expected<BatchResult, Coded> run_folder_batch(Direction direction,
                         reporter.stop_flag()};
   ExpandedSelection selection = expand_selection(input_paths, scan_filter_for(direction), hooks);
   reporter.scanned(selection.files);
-  return run_batch(direction, std::move(selection), output_dir, password, reporter, format,
-                   workers, conflicts);
+  return run_batch(direction, std::move(selection), output_dir, password, reporter, format, workers,
+                   conflicts);
 }
 
 }  // namespace sealdrop

@@ -56,10 +56,10 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
 // empty ones too; beside its input when `output_dir` is empty). The rows of
 // what the walk did not take stand in the walk's order among the files'; the
 // progress events count only the files. Every row carries its relative path.
-BatchResult run_batch(Direction direction, ExpandedSelection selection,
-                      std::string_view output_dir, std::string_view password,
-                      BatchReporter& reporter, ContainerFormat format = ContainerFormat::compatible,
-                      std::size_t workers = 0, const ConflictRule& conflicts = {});
+BatchResult run_batch(Direction direction, ExpandedSelection selection, std::string_view output_dir,
+                      std::string_view password, BatchReporter& reporter,
+                      ContainerFormat format = ContainerFormat::compatible, std::size_t workers = 0,
+                      const ConflictRule& conflicts = {});
 
 // A batch whose inputs may be folders: refused with output_inside_selection
 // before any work when `output_dir` is one of the folders or inside one; else

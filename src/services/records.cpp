@@ -8,26 +8,26 @@ namespace sealdrop {
 
 FileResult FileResult::succeeded(std::string input, std::string output, Coded outcome) {
   std::string message = text(outcome);
-  return {std::move(input), std::move(output), true,          std::move(message),
-          false,            std::nullopt,      std::move(outcome), {}};
+  return {std::move(input), std::move(output),  true, std::move(message), false,
+          std::nullopt,     std::move(outcome), {}};
 }
 
 FileResult FileResult::skipped_as_taken(std::string input, std::string output) {
   const Coded outcome(Code::skipped_exists);
-  return {std::move(input), std::move(output), false, text(outcome), true, std::nullopt, outcome,
-          {}};
+  return {std::move(input), std::move(output), false, text(outcome), true,
+          std::nullopt,     outcome,           {}};
 }
 
 FileResult FileResult::passed_over(std::string input, Coded outcome) {
   std::string message = text(outcome);
-  return {std::move(input), {}, false, std::move(message), true, std::nullopt, std::move(outcome),
-          {}};
+  return {std::move(input),   {}, false, std::move(message), true, std::nullopt,
+          std::move(outcome), {}};
 }
 
 FileResult FileResult::refused(std::string input, Coded outcome) {
   std::string message = text(outcome);
-  return {std::move(input), {}, false, std::move(message), false, std::nullopt, std::move(outcome),
-          {}};
+  return {std::move(input),   {}, false, std::move(message), false, std::nullopt,
+          std::move(outcome), {}};
 }
 
 FileResult FileResult::failed(std::string input, std::string output, const StepError& error,

@@ -49,8 +49,8 @@ void make(const fs::path& root, const Node& node) {
 // folder that cannot be opened is listed without its contents.
 std::set<std::string> tree_of(const fs::path& root) {
   std::set<std::string> found;
-  for (auto it = fs::recursive_directory_iterator(
-           root, fs::directory_options::skip_permission_denied);
+  for (auto it =
+           fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
        it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = it->path().lexically_relative(root).string();
     found.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
@@ -183,7 +183,8 @@ TEST(FolderBatch, TreesAreMirroredAndRestoredByteForByte) {
 
     // Decrypt what the output holds, folders and loose containers alike.
     std::vector<std::string> sealed_inputs;
-    for (const std::string& name : list_dir(sealed)) sealed_inputs.push_back((sealed / name).string());
+    for (const std::string& name : list_dir(sealed))
+      sealed_inputs.push_back((sealed / name).string());
     const BatchResult decrypted = run_tree(Direction::decrypt, sealed_inputs, restored.string());
     EXPECT_EQ(decrypted.fail_count, 0u);
     EXPECT_EQ(decrypted.success_count, encrypted.success_count);
@@ -212,8 +213,8 @@ TEST(FolderBatch, DecryptionLeavesOtherFilesAloneAndCountsThem) {
   make(dir.path() / "enc", {Node::link, "照片/link.txt", "notes.md"});
 
   const BatchResult batch = run_tree(Direction::decrypt, {dir / "enc/照片"}, dir / "dec");
-  EXPECT_EQ(rows_of(batch), (std::vector<Row>{{"照片/COPY.ENC", "decrypted"},
-                                               {"照片/a.enc", "decrypted"}}));
+  EXPECT_EQ(rows_of(batch),
+            (std::vector<Row>{{"照片/COPY.ENC", "decrypted"}, {"照片/a.enc", "decrypted"}}));
   EXPECT_EQ(batch.left_alone_count, 2u);
   EXPECT_EQ(tree_of(dir.path() / "dec"),
             (std::set<std::string>{"照片/", "照片/COPY.txt", "照片/a.txt"}));
@@ -258,7 +259,8 @@ TEST(FolderBatch, CancelDuringTheScanWritesNothing) {
   fs::create_directories(dir.path() / "out");
   std::atomic<bool> stop = false;
   StopAtScan observer(stop);
-  const BatchResult batch = run_tree(Direction::encrypt, {dir / "big"}, dir / "out", &observer, &stop);
+  const BatchResult batch =
+      run_tree(Direction::encrypt, {dir / "big"}, dir / "out", &observer, &stop);
 
   ASSERT_FALSE(observer.counts.empty());
   EXPECT_LT(observer.counts.front(), 500u) << "told while the walk was under way";
@@ -285,10 +287,9 @@ TEST(FolderBatch, OutputFolderInsideASelectedFolderIsRefusedBeforeAnyWork) {
   EXPECT_EQ(tree_of(dir.path() / "照片"), (std::set<std::string>{"a.txt", "out/"}));
 }
 
-Json batch_args(const std::vector<std::string>& inputs, const std::string& output,
-                bool recursive) {
-  return Json{{"inputPaths", inputs}, {"outputDir", output}, {"key", kPassword},
-              {"recursive", recursive}};
+Json batch_args(const std::vector<std::string>& inputs, const std::string& output, bool recursive) {
+  return Json{
+      {"inputPaths", inputs}, {"outputDir", output}, {"key", kPassword}, {"recursive", recursive}};
 }
 
 TEST(FolderCommands, RecursiveBatchTellsTheScanThenRunsOverTheTree) {
@@ -314,7 +315,8 @@ TEST(FolderCommands, RecursiveBatchTellsTheScanThenRunsOverTheTree) {
   // The scan's last count (the whole one) comes before the first file.
   std::optional<Json> last_scan;
   for (const Event& event : window->events()) {
-    if (event.name == "encrypt-stage" && event.payload["stage"] == "scan") last_scan = event.payload;
+    if (event.name == "encrypt-stage" && event.payload["stage"] == "scan")
+      last_scan = event.payload;
     if (event.name == "encrypt-progress" && event.payload["status"] == "processing") break;
   }
   ASSERT_TRUE(last_scan.has_value());

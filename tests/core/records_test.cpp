@@ -41,8 +41,9 @@ TEST(RecordJson, BatchResultKeepsCountsAndOrder) {
             R"({"input_path":"/p/照片/link","output_path":"","success":false,)"
             R"("message":"已跳过: 符号链接","skipped":true,"step":null,"code":"skipped_link",)"
             R"("params":{},"relative_path":"照片/link"})");
-  EXPECT_EQ(Json(BatchResult{}).dump(),
-            R"({"success_count":0,"fail_count":0,"skip_count":0,"left_alone_count":0,"results":[]})");
+  EXPECT_EQ(
+      Json(BatchResult{}).dump(),
+      R"({"success_count":0,"fail_count":0,"skip_count":0,"left_alone_count":0,"results":[]})");
 }
 
 TEST(RecordJson, DecryptResultKeysInOrder) {

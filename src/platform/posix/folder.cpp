@@ -75,8 +75,7 @@ Result<WalkedFolder> WalkedFolder::open(const std::string& path) {
 }
 
 Result<WalkedFolder> WalkedFolder::open_child(const std::string& name) const {
-  UniqueFd fd(
-      ::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(last_error());
   const auto identity = folder_identity(fd.get());
   if (!identity) return std::unexpected(identity.error());

@@ -214,12 +214,9 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
   for (const Entry& entry : controls(after, true))
     if (entry.first == "list item" && !entry.second.starts_with("移除")) rows.push_back(entry);
   const std::vector<Entry> expected_rows = {
-      {"list item", "cat.jpg"},
-      {"list item", "gone.png"},
-      {"list item", "notes.txt"},
-      {"list item", "gone.png: " + missing},
-      {"list item", "cat.jpg: 成功"},
-      {"list item", "notes.txt: 成功"},
+      {"list item", "cat.jpg"},       {"list item", "gone.png"},
+      {"list item", "notes.txt"},     {"list item", "gone.png: " + missing},
+      {"list item", "cat.jpg: 成功"}, {"list item", "notes.txt: 成功"},
   };
   EXPECT_EQ(rows, expected_rows) << listing(page_part(after));
   // The buttons of the rows and of the file list are named for what they do.

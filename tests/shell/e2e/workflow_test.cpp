@@ -881,7 +881,6 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
   ASSERT_TRUE(h.resize(400, 600));
 }
 
-
 // Every regular file of a tree, by its path in the tree, with its bytes; links are not followed.
 std::map<std::string, Bytes> tree_files(const fs::path& root) {
   std::map<std::string, Bytes> files;
@@ -925,8 +924,9 @@ TEST_F(Workflow, DroppedFolderIsEncryptedAndDecryptedBack) {
                          ")?.getAttribute('aria-checked') === 'true'"));
   drop_folder(album);
   // One item, counted by the host: the link is not followed, so three files.
-  ASSERT_TRUE(h.wait_for("document.querySelector('.file-list .folder-item .file-name')"
-                         "?.textContent.startsWith('相册 2024 · 3 个文件 · ')"))
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector('.file-list .folder-item .file-name')"
+                 "?.textContent.startsWith('相册 2024 · 3 个文件 · ')"))
       << page.texts(".file-list .file-name");
   pick_folder(dir / "sealed");
   type_password("folders, whole");
