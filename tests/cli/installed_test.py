@@ -77,6 +77,10 @@ class Installed(unittest.TestCase):
             "sealdrop": ("用密码加密和解密文件", "--help", "强加密", "退出状态", "101"),
         }
         for name, phrases in needed.items():
+            # The window's page comes with the window, which a build without it (the
+            # sanitizer build) leaves out.
+            if not (self.prefix / "bin" / name).exists():
+                continue
             page = self.prefix / "share" / "man" / "zh_CN" / "man1" / f"{name}.1.gz"
             self.assertTrue(page.is_file(), f"{page} is not installed")
             # As lintian reads a page; and Chinese, which breaks between no spaces, must still fit.
