@@ -14,6 +14,7 @@
 
 #include "platform/memory.hpp"
 #include "platform/system_random.hpp"
+#include "shell/frame_key.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/sealed_wire.hpp"
 
@@ -25,13 +26,7 @@ constexpr char kExtensionFile[] = "sealdrop-web-extension.so";
 std::expected<std::string, std::string> random_hex(std::size_t bytes) {
   std::vector<std::uint8_t> random(bytes);
   if (!platform::fill_random(random)) return std::unexpected("no random bytes for the channel");
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : random) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 15]);
-  }
-  return text;
+  return hex_digits(random);
 }
 
 bool same_secret(const char* a, const char* b, std::size_t size) {
