@@ -38,6 +38,7 @@ add_library(sealdrop_app STATIC
   lib/run.cpp
   lib/command_line.cpp
   lib/app_settings.cpp
+  lib/locale.cpp
   lib/permissions.cpp
   ${generated_dir}/embedded_assets.cpp
   ${generated_dir}/window_icon.cpp)
@@ -63,10 +64,21 @@ add_custom_command(
   DEPENDS ${linux_resources}/sealdrop.1
   COMMENT "Compressing the manual page"
   VERBATIM)
-add_custom_target(sealdrop_manpage ALL DEPENDS ${generated_dir}/sealdrop.1.gz)
+# Its Chinese translation, installed as Debian installs translated pages (man/zh_CN/man1).
+add_custom_command(
+  OUTPUT ${generated_dir}/zh_CN/sealdrop.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}/zh_CN
+  COMMAND ${CMAKE_COMMAND} -E copy ${linux_resources}/zh_CN/sealdrop.1 ${generated_dir}/zh_CN/sealdrop.1
+  COMMAND gzip -9nf ${generated_dir}/zh_CN/sealdrop.1
+  DEPENDS ${linux_resources}/zh_CN/sealdrop.1
+  COMMENT "Compressing the Chinese manual page"
+  VERBATIM)
+add_custom_target(sealdrop_manpage ALL DEPENDS ${generated_dir}/sealdrop.1.gz
+                                               ${generated_dir}/zh_CN/sealdrop.1.gz)
 
 install(TARGETS sealdrop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${generated_dir}/sealdrop.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated_dir}/zh_CN/sealdrop.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
 install(FILES ${linux_resources}/${app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${linux_resources}/${app_id}.metainfo.xml

@@ -12,6 +12,7 @@ add_library(sealdrop_core STATIC
   services/progress.cpp
   services/byte_progress.cpp
   services/file_io.cpp
+  services/input_checks.cpp
   services/folder_flushes.cpp
   services/batch_outputs.cpp
   services/step_error.cpp
@@ -22,6 +23,7 @@ add_library(sealdrop_core STATIC
   services/file_pipeline.cpp
   services/batch_reporter.cpp
   services/batch_schedule.cpp
+  services/folder_scan.cpp
   services/batch_engine.cpp
   services/single_file.cpp
   commands/args.cpp
@@ -33,6 +35,7 @@ add_library(sealdrop_core STATIC
   commands/cancel_cmd.cpp
   commands/encrypt_cmd.cpp
   commands/decrypt_cmd.cpp
+  commands/folder_summary_cmd.cpp
   lib/command_router.cpp
   lib/task_pool.cpp
 )

@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev time
   # the manual pages are read back with man --warnings
   man-db
+  # the command line's English texts: xgettext extracts them, msgfmt compiles po/en.po
+  gettext
   # the desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # the end-to-end tests drive a real pointer through XTest

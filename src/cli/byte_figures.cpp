@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "cli/i18n.hpp"
+
 namespace sealdrop::cli {
 namespace {
 
@@ -14,7 +16,7 @@ std::string one_decimal(double value) {
   const long double tenths = std::floor(static_cast<long double>(value) * 10.0L + 0.5L);
   const auto whole = static_cast<std::uint64_t>(tenths / 10.0L);
   const auto decimal = static_cast<unsigned>(tenths - static_cast<long double>(whole) * 10.0L);
-  return std::to_string(whole) + "." + std::to_string(decimal);
+  return count_text(whole) + "." + std::to_string(decimal);
 }
 
 double round_half_up(double value) {
@@ -26,7 +28,7 @@ double round_half_up(double value) {
 std::string format_bytes(double bytes) {
   const double count = std::isfinite(bytes) && bytes > 0 ? bytes : 0;
   if (round_half_up(count) < 1024) {
-    return std::to_string(static_cast<std::uint64_t>(round_half_up(count))) + " B";
+    return count_text(static_cast<std::uint64_t>(round_half_up(count))) + " B";
   }
   double value = count / 1024;
   std::size_t unit = 1;
@@ -47,16 +49,18 @@ std::string format_time_left(double seconds) {
   const auto hours = total / 3600;
   const auto minutes = (total % 3600) / 60;
   const auto rest = total % 60;
-  const auto text = [](std::uint64_t n) { return std::to_string(n); };
+  const std::string h = count_text(hours);
+  const std::string m = count_text(minutes);
+  const std::string s = count_text(rest);
   if (hours > 0) {
-    return minutes > 0 ? "剩余 " + text(hours) + " 小时 " + text(minutes) + " 分"
-                       : "剩余 " + text(hours) + " 小时";
+    return minutes > 0 ? fill(tr("剩余 {h} 小时 {m} 分"), {{"h", h}, {"m", m}})
+                       : fill(tr("剩余 {h} 小时"), {{"h", h}});
   }
   if (minutes > 0) {
-    return rest > 0 ? "剩余 " + text(minutes) + " 分 " + text(rest) + " 秒"
-                    : "剩余 " + text(minutes) + " 分";
+    return rest > 0 ? fill(tr("剩余 {m} 分 {s} 秒"), {{"m", m}, {"s", s}})
+                    : fill(tr("剩余 {m} 分"), {{"m", m}});
   }
-  return "剩余 " + text(rest) + " 秒";
+  return fill(tr("剩余 {s} 秒"), {{"s", s}});
 }
 
 void ByteTrack::add(Clock::time_point at, std::uint64_t done_bytes, std::uint64_t total_bytes) {

@@ -14,7 +14,8 @@ namespace sealdrop::cli {
 // A byte count in 1024 steps, one decimal above bytes: "512 B", "1.5 KB", "4.0 GB".
 std::string format_bytes(double bytes);
 std::string format_speed(double bytes_per_second);
-// Whole seconds, rounded up: "剩余 8 秒", "剩余 3 分 20 秒", "剩余 1 小时 5 分".
+// Whole seconds, rounded up: "剩余 8 秒", "剩余 3 分 20 秒", "剩余 1 小时 5 分"; in English
+// "8 s left", "3 min 20 s left", "1 h 5 min left".
 std::string format_time_left(double seconds);
 
 class ByteTrack {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "cli/fd_write.hpp"
+#include "cli/i18n.hpp"
 #include "cli/shell_quote.hpp"
 #include "platform/descriptor.hpp"
 
@@ -66,7 +67,8 @@ std::optional<ConflictAnswer> TerminalQuestion::resolve(const std::string& path,
   std::string line;
   for (;;) {
     // The name came from a file name: quoted, it cannot drive the terminal.
-    write_all(tty_.get(), shell_quoted(path) + " 已存在，替换吗？[y/N/a=全部替换/k=保留两者] ");
+    write_all(tty_.get(), fill(tr("{name} 已存在，替换吗？[y/N/a=全部替换/k=保留两者] "),
+                               {{"name", shell_quoted(path)}}));
     const LineEnd end = read_line(tty_.get(), line, watch);
     if (end == LineEnd::stopped) {
       write_all(tty_.get(), "\n");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,11 @@ namespace sealdrop::cli {
 // told to `observer` (may be null); `stop` stops it as cancelling a
 // batch does. A file that was at an output's name before is settled as `job` says: asked
 // on the terminal (while `progress`, if any, is held), or failed when there is none.
-BatchResult run_files(const RunJob& job, std::string_view password, BatchObserver* observer,
-                      const std::atomic<bool>& stop, ProgressLine* progress = nullptr);
+// With `job.recursive`, folders among the inputs are walked and mirrored; an output
+// folder inside one of them refuses the run before any work (output_inside_selection).
+std::expected<BatchResult, Coded> run_files(const RunJob& job, std::string_view password,
+                                            BatchObserver* observer, const std::atomic<bool>& stop,
+                                            ProgressLine* progress = nullptr);
 
 // Runs the one input of `job` ("-": standard input) to standard output, with the same
 // events as a batch of one. Its row has "-" as output path on success.

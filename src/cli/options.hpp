@@ -1,5 +1,5 @@
 // The command line's arguments:
-//   sealdrop-cli encrypt|decrypt [-o DIR] [-q] [--json] [--strong]
+//   sealdrop-cli encrypt|decrypt [-o DIR] [-r] [-q] [--json] [--strong]
 //                [--force | --keep-both] [--password-file FILE | --password-fd N] FILE...
 #pragma once
 
@@ -40,8 +40,9 @@ struct RunJob {
   std::vector<std::string> inputs;
   // No value: each output beside its input. "-": standard output.
   std::optional<std::string> output_dir;
-  bool quiet = false;  // no progress line
-  bool json = false;   // the batch's result as JSON instead of result lines
+  bool quiet = false;      // no progress line
+  bool recursive = false;  // folders among the inputs are walked, their trees mirrored
+  bool json = false;       // the batch's result as JSON instead of result lines
   ContainerFormat format = ContainerFormat::compatible;  // of the containers written
   OnExisting on_existing = OnExisting::ask;
   PasswordSource password;

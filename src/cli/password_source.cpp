@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/fd_write.hpp"
+#include "cli/i18n.hpp"
 #include "cli/shell_quote.hpp"
 #include "platform/console.hpp"
 #include "platform/descriptor.hpp"
@@ -18,13 +19,13 @@ namespace {
 // copy of a password is left behind by a reallocation.
 constexpr std::size_t kLongestLine = 4096;
 
-constexpr std::string_view kEncryptPrompt = "请设置密码: ";
-constexpr std::string_view kConfirmPrompt = "请再次输入密码: ";
-constexpr std::string_view kDecryptPrompt = "请输入解密密码: ";
-constexpr std::string_view kMismatch = "两次输入的密码不一致";
+constexpr const char* kEncryptPrompt = N_("请设置密码: ");
+constexpr const char* kConfirmPrompt = N_("请再次输入密码: ");
+constexpr const char* kDecryptPrompt = N_("请输入解密密码: ");
+constexpr const char* kMismatch = N_("两次输入的密码不一致");
 
 std::string_view empty_password_message(Direction direction) {
-  return direction == Direction::encrypt ? "请设置加密密码" : "请输入解密密码";
+  return direction == Direction::encrypt ? tr("请设置加密密码") : tr("请输入解密密码");
 }
 
 PasswordError refused(std::string message) {
@@ -64,7 +65,7 @@ bool wait_readable(int fd, const std::atomic<bool>& stop) {
 // failure.
 std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::string_view where,
                                              const std::atomic<bool>& stop) {
-  const PasswordError interrupted{PasswordFailure::interrupted, "已取消"};
+  const PasswordError interrupted{PasswordFailure::interrupted, tr("已取消")};
   for (;;) {
     if (!wait_readable(fd, stop)) return std::unexpected(interrupted);
     std::uint8_t byte = 0;
@@ -75,8 +76,9 @@ std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::stri
     }
     if (*count == 0 || byte == '\n') break;
     if (line.full()) {
-      return std::unexpected(refused(std::string(where) + ": the password line is longer than " +
-                                     std::to_string(kLongestLine) + " bytes"));
+      return std::unexpected(refused(std::string(where) + ": " +
+                                     fill(tr("the password line is longer than {count} bytes"),
+                                          {{"count", count_text(kLongestLine)}})));
     }
     line.push_back(static_cast<char>(byte));
   }
@@ -84,15 +86,15 @@ std::expected<void, PasswordError> read_line(int fd, SecretLine& line, std::stri
   return {};
 }
 
-std::expected<void, PasswordError> ask(int tty, std::string_view prompt, SecretLine& line,
+std::expected<void, PasswordError> ask(int tty, const char* prompt, SecretLine& line,
                                        const std::atomic<bool>& stop) {
   const platform::HiddenInput quiet(tty);
   if (!quiet.active()) {
-    return std::unexpected(
-        refused("the terminal cannot hide the password: " + io_error_text(quiet.error())));
+    return std::unexpected(refused(fill(tr("the terminal cannot hide the password: {reason}"),
+                                        {{"reason", io_error_text(quiet.error())}})));
   }
-  write_all(tty, prompt);
-  auto read = read_line(tty, line, "the terminal", stop);
+  write_all(tty, tr(prompt));
+  auto read = read_line(tty, line, tr("the terminal"), stop);
   if (!read && read.error().failure == PasswordFailure::interrupted) write_all(tty, "\n");
   return read;
 }
@@ -102,7 +104,7 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
   const auto tty = platform::open_terminal();
   if (!tty) {
     return std::unexpected(refused(
-        "no terminal to ask the password on: give --password-file FILE or --password-fd N"));
+        tr("no terminal to ask the password on: give --password-file FILE or --password-fd N")));
   }
   SecretLine first;
   const bool encrypting = direction == Direction::encrypt;
@@ -118,7 +120,7 @@ std::expected<Password, PasswordError> from_terminal(Direction direction,
     if (auto asked = ask(tty->get(), kConfirmPrompt, second, stop); !asked) {
       return std::unexpected(std::move(asked.error()));
     }
-    if (second.view() != first.view()) return std::unexpected(refused(std::string(kMismatch)));
+    if (second.view() != first.view()) return std::unexpected(refused(tr(kMismatch)));
   }
   return Password(first.view());
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cli/fd_write.hpp"
+#include "cli/i18n.hpp"
 #include "cli/shell_quote.hpp"
 #include "platform/descriptor.hpp"
 #include "services/paths.hpp"
@@ -92,10 +93,18 @@ void ProgressLine::bytes(std::uint64_t done, std::uint64_t total) {
   redraw(now);
 }
 
+void ProgressLine::scanning(std::uint64_t files) {
+  const auto now = terminal_.now();
+  std::lock_guard lock(mutex_);
+  scanned_ = files;
+  redraw(now);
+}
+
 void ProgressLine::processing(std::uint64_t current, std::uint64_t total,
                               std::string_view input_path) {
   const auto now = terminal_.now();
   std::lock_guard lock(mutex_);
+  scanned_.reset();
   current_ = current;
   total_ = total;
   // Quoted as the report quotes it: a control character in it would move the cursor.
@@ -139,7 +148,12 @@ void ProgressLine::draw(Clock::time_point now) {
 }
 
 std::string ProgressLine::compose(std::size_t columns) const {
-  const std::string counter = "[" + std::to_string(current_) + "/" + std::to_string(total_) + "] ";
+  if (scanned_) {
+    return fit_width(
+        fill(trn("正在扫描… {count} 个文件", *scanned_), {{"count", grouped_count(*scanned_)}}),
+        columns);
+  }
+  const std::string counter = "[" + count_text(current_) + "/" + count_text(total_) + "] ";
   const std::string figures = has_bytes_ ? "  " + bytes_.line().value_or("") : "";
   const std::size_t fixed = display_width(counter) + display_width(figures);
   if (fixed + display_width(file_name_) <= columns) return counter + file_name_ + figures;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ class ProgressLine final : public BatchObserver {
   ProgressLine();
   explicit ProgressLine(Terminal terminal);
 
+  // While folders are walked: "正在扫描… 12,345 个文件".
+  void scanning(std::uint64_t files) override;
   // The file under way and the byte count; the other events draw nothing.
   void processing(std::uint64_t current, std::uint64_t total, std::string_view input_path) override;
   void bytes(std::uint64_t done, std::uint64_t total) override;
@@ -59,6 +62,7 @@ class ProgressLine final : public BatchObserver {
   std::uint64_t current_ = 0;
   std::uint64_t total_ = 0;
   std::string file_name_;
+  std::optional<std::uint64_t> scanned_;  // files found, until the first file starts
   bool drawn_ = false;
   bool held_ = false;
   Clock::time_point drawn_at_{};

@@ -18,6 +18,12 @@ int interrupted_status(int signal_number);
 // or "fail INPUT: MESSAGE", the paths quoted as `ls` quotes names (shell_quoted).
 std::string result_lines(const BatchResult& batch);
 
+// The counts of a run that took folders, as the window sums a batch up:
+// "全部成功: 3 个文件", or "完成: 成功 2 个, 失败 1 个, 跳过 1 个" ("已取消: ..." after a
+// cancel, whose files are not counted as failures); then "跳过 n 个非 .enc 文件" when a
+// decryption left files alone.
+std::string summary_lines(const BatchResult& batch);
+
 // The batch's result exactly as the batch command answers it, on one line.
 std::string result_json(const BatchResult& batch);
 

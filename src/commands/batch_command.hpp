@@ -24,6 +24,9 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
     if (!input_paths) return invocation.responder.reject(input_paths.error());
     auto output_dir = args.path("outputDir");
     if (!output_dir) return invocation.responder.reject(output_dir.error());
+    // Folders among the inputs are walked only when the call asks for it.
+    const auto recursive = args.boolean("recursive", false);
+    if (!recursive) return invocation.responder.reject(recursive.error());
 
     std::optional<BatchResult> result;
     {  // the password is wiped before the answer goes out, for whoever waits on it
@@ -45,8 +48,15 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
       std::optional<WindowResolver> resolver;
       if (window != nullptr) resolver.emplace(conflict_questions(), *window);
       const ConflictRule rule{*conflicts, resolver ? &*resolver : nullptr};
-      result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter, *format,
-                         0, rule);
+      if (!*recursive) {
+        result = run_batch(direction, *input_paths, *output_dir, password->view(), reporter,
+                           *format, 0, rule);
+      } else {
+        auto walked = run_folder_batch(direction, *input_paths, *output_dir, password->view(),
+                                       reporter, *format, 0, rule);
+        if (!walked) return invocation.responder.reject(walked.error());
+        result = std::move(*walked);
+      }
     }
     invocation.responder.resolve(Json(*result));
   });

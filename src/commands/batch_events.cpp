@@ -12,6 +12,10 @@ BatchEventNames batch_event_names(Direction direction) {
   return {};
 }
 
+void WindowBatchEvents::scanning(std::uint64_t files) {
+  emit_scan_stage(window_, names_.stage, files);
+}
+
 void WindowBatchEvents::starting(std::uint64_t total) {
   emit_starting(window_, names_.progress, total);
 }

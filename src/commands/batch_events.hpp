@@ -14,7 +14,8 @@ namespace sealdrop {
 struct BatchEventNames {
   std::string_view progress;  // "encrypt-progress": starting, processing, complete
   std::string_view bytes;     // "encrypt-bytes": {done_bytes, total_bytes}
-  std::string_view stage;     // "encrypt-stage": {current, total, stage: "key" / "data"}
+  std::string_view stage;     // "encrypt-stage": {current, total, stage: "key" / "data"},
+                              // and {stage: "scan", files} while folders are walked
 };
 
 BatchEventNames batch_event_names(Direction direction);
@@ -25,6 +26,7 @@ class WindowBatchEvents final : public BatchObserver {
   WindowBatchEvents(Direction direction, EventSink* window)
       : names_(batch_event_names(direction)), window_(window) {}
 
+  void scanning(std::uint64_t files) override;
   void starting(std::uint64_t total) override;
   void processing(std::uint64_t current, std::uint64_t total, std::string_view input_path) override;
   void key_stage(std::uint64_t current, std::uint64_t total, KeyStage stage) override;

@@ -6,12 +6,13 @@
 
 namespace sealdrop {
 
-shell::WindowSettings make_main_window_settings() {
+shell::WindowSettings make_main_window_settings(PageLanguage language) {
   shell::WindowSettings window;
   window.label = "main";
   window.url = "index.html";
   window.create = true;
-  window.title = "文件加密工具";
+  window.titles = {{"zh", "文件加密工具"}, {"en", "File Encryption Tool"}};
+  window.title = window.titles.at(std::string(language_code(language)));
   window.width = 400;
   window.height = 600;
   window.min_width = 400;
@@ -45,12 +46,15 @@ shell::WindowSettings make_main_window_settings() {
   return window;
 }
 
-shell::AppSettings make_app_settings() {
+shell::AppSettings make_app_settings(const std::string& locale) {
+  const PageLanguage language = language_of_locale(locale);
   shell::AppSettings settings;
   settings.product_name = "sealdrop";
   settings.version = std::string(kVersion);
   settings.identifier = "app.sealdrop.sealdrop";
-  settings.windows.push_back(make_main_window_settings());
+  settings.windows.push_back(make_main_window_settings(language));
+  settings.locale = locale;
+  settings.language = std::string(language_code(language));
   settings.window_icon = shell::WindowIcon{window_icon_rgba(), 32, 32};
   settings.content_security_policy = std::nullopt;
   settings.assets = shell::AssetTable(embedded_assets());

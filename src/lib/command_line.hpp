@@ -1,4 +1,5 @@
-// The desktop program's own arguments: `sealdrop [FILE...]`, `--help`, `--version`.
+// The desktop program's own arguments: `sealdrop [FILE...]` (folders too), `--help`,
+// `--version`.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace sealdrop {
 
 struct RunWindow {
-  std::vector<std::string> files;  // as given; made absolute and checked later
+  std::vector<std::string> files;  // files and folders as given; made absolute and checked later
 };
 struct ShowHelp {};
 struct ShowVersion {};

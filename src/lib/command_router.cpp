@@ -9,6 +9,7 @@
 #include "commands/conflict_cmd.hpp"
 #include "commands/decrypt_cmd.hpp"
 #include "commands/encrypt_cmd.hpp"
+#include "commands/folder_summary_cmd.hpp"
 #include "lib/task_pool.hpp"
 #include "utils/secret_memory.hpp"
 
@@ -55,6 +56,8 @@ bool CommandRouter::handle(Invocation& invocation) {
     start_file_command(invocation, commands::encrypt_file);
   } else if (name == "decrypt_file") {
     start_file_command(invocation, commands::decrypt_file);
+  } else if (name == "folder_summary") {
+    start_file_command(invocation, commands::folder_summary);
   } else if (name == "aes_encrypt") {
     Invocation call = std::move(invocation);
     answer_after_scrubbing(call, commands::aes_encrypt);

@@ -8,8 +8,8 @@ namespace sealdrop {
 namespace {
 
 // Per service: the default sets of the shell's core services (read-only queries only for
-// windows and webviews), the window controls, all dialogs, the opener's two operations and
-// the files launches opened.
+// windows and webviews), the window controls, all dialogs, the opener's two operations,
+// the files launches opened and the page's language (the user's locale, the window title).
 constexpr std::string_view kWindow[] = {"available_monitors",
                                         "close",
                                         "current_monitor",
@@ -77,9 +77,10 @@ constexpr std::string_view kTray[] = {"get_by_id",
                                       "set_visible"};
 constexpr std::string_view kPath[] = {"basename", "dirname",   "extname", "is_absolute",
                                       "join",     "normalize", "resolve", "resolve_directory"};
-constexpr std::string_view kApp[] = {"bundle_type",       "identifier",       "name",
-                                     "register_listener", "remove_listener",  "version",
-                                     "shell_version",     "take_opened_files"};
+constexpr std::string_view kApp[] = {"bundle_type",       "identifier",        "name",
+                                     "register_listener", "remove_listener",   "version",
+                                     "shell_version",     "take_opened_files", "locale",
+                                     "set_language"};
 constexpr std::string_view kDialog[] = {"ask", "confirm", "message", "open", "save"};
 constexpr std::string_view kImage[] = {"from_bytes", "from_path", "new", "rgba", "size"};
 constexpr std::string_view kEvent[] = {"emit", "emit_to", "listen", "unlisten"};

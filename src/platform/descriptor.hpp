@@ -19,6 +19,9 @@ inline constexpr int kStandardError = 2;
 // Opens `path` for reading, never as the controlling terminal. `nonblocking`:
 // the open itself does not wait for the writer of a FIFO.
 Result<UniqueFd> open_for_reading(const std::string& path, bool nonblocking);
+// A second descriptor for what `fd` refers to, sharing its position: closing it
+// leaves `fd` open.
+Result<UniqueFd> duplicate(int fd);
 // The process's terminal (/dev/tty), for reading and writing.
 Result<UniqueFd> open_terminal();
 

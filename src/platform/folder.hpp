@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file_status.hpp"
 #include "platform/unique_fd.hpp"
@@ -46,5 +47,42 @@ class Folder {
 
 // The permission bits a plain create gives a new file: 0666 less the umask.
 FileMode plain_create_mode();
+
+// One name in a folder, with what stands there as the listing tells it
+// (links not followed).
+struct ListedEntry {
+  std::string name;
+  FileKind kind = FileKind::other;
+};
+
+// A folder opened for walking its tree: listed by its descriptor, its
+// subfolders opened relative to it and never through a symbolic link, so
+// that a tree renamed or relinked meanwhile cannot lead the walk elsewhere.
+class WalkedFolder {
+ public:
+  // The folder at `path`, through links in it (the one the user chose).
+  static Result<WalkedFolder> open(const std::string& path);
+  // The subfolder `name`; a link there fails (ELOOP / ENOTDIR).
+  Result<WalkedFolder> open_child(const std::string& name) const;
+
+  FileIdentity identity() const { return identity_; }
+  // Every entry but "." and "..", sorted by the bytes of their names.
+  Result<std::vector<ListedEntry>> list() const;
+  // What stands at `name` itself, a link not followed.
+  Result<FileStatus> status_at(const std::string& name) const;
+
+ private:
+  WalkedFolder(UniqueFd fd, FileIdentity identity) : fd_(std::move(fd)), identity_(identity) {}
+
+  UniqueFd fd_;
+  FileIdentity identity_;
+};
+
+// `path` with every link, "." and ".." resolved, as an absolute path.
+Result<std::string> resolved_path(const std::string& path);
+
+// Makes the folder `path` (0777 less the umask). One already there is no failure;
+// anything else at that name is (EEXIST).
+Result<void> make_folder(const std::string& path);
 
 }  // namespace sealdrop::platform

@@ -17,6 +17,12 @@ class InputFile {
   // Opens without waiting for a writer or a device; folders are refused here
   // (EISDIR) so that they fail where opening fails.
   static Result<InputFile> open(const std::string& path);
+  // Takes over `fd`, already open for reading (a file, a pipe, a terminal):
+  // a folder is refused as open() refuses it.
+  static Result<InputFile> adopt(UniqueFd fd);
+
+  // For a caller that reads the descriptor as a stream of its own.
+  int descriptor() const { return fd_.get(); }
 
   // The file as it was when it was opened.
   const FileStatus& opened() const { return opened_; }

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/file_status.hpp"
+#include "platform/folder.hpp"
 #include "services/batch_outputs.hpp"
 #include "services/batch_schedule.hpp"
 #include "services/byte_progress.hpp"
 #include "services/file_pipeline.hpp"
 #include "services/folder_flushes.hpp"
+#include "services/folder_scan.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
 #include "utils/secret_memory.hpp"
@@ -34,25 +36,62 @@ Coded success(Direction direction, std::string_view type) {
 }
 
 // Where the outputs of a batch go, and what a row shows of its output path.
+// A file of a walked folder goes into its mirrored subfolder of the output
+// folder; the others into the output folder itself.
 class OutputPlaces {
  public:
   OutputPlaces(Direction direction, std::string_view output_dir)
       : direction_(direction), output_dir_(output_dir) {}
 
-  // `name` in the output folder, or beside `input` when there is none.
-  std::string path(const std::string& input, std::string_view name) const {
-    return output_dir_.empty() ? sibling_path(input, name) : join_path(output_dir_, name);
+  // Places the mirrored subfolders and, when `make`, makes them, parents
+  // first. One whose name a non-folder holds takes the next free "name (n)";
+  // one that cannot be made keeps its error, which the files meant for it
+  // fail with.
+  void place_folders(const std::vector<MirroredFolder>& folders, bool make) {
+    if (output_dir_.empty()) return;  // every output beside its input
+    folder_paths_.reserve(folders.size());
+    folder_errors_.assign(folders.size(), 0);
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+      const MirroredFolder& folder = folders[index];
+      const bool top = folder.parent == kNoFolder;
+      const std::string parent = top ? std::string(output_dir_) : folder_paths_[folder.parent];
+      std::string path = join_path(parent, folder.name);
+      if (!make) {
+        // Named as they would have been; nothing is made.
+      } else if (!top && folder_errors_[folder.parent] != 0) {
+        folder_errors_[index] = folder_errors_[folder.parent];
+      } else {
+        auto made = platform::make_folder(path);
+        for (std::size_t n = 1; !made && made.error() == EEXIST; ++n) {
+          path = join_path(parent, folder.name + " (" + std::to_string(n) + ")");
+          made = platform::make_folder(path);
+        }
+        if (!made) folder_errors_[index] = made.error();
+      }
+      folder_paths_.push_back(std::move(path));
+    }
+  }
+
+  // `name` in the output folder (the subfolder `folder` of it), or beside
+  // `input` when there is none.
+  std::string path(const std::string& input, std::uint32_t folder, std::string_view name) const {
+    if (output_dir_.empty()) return sibling_path(input, name);
+    return join_path(folder == kNoFolder ? output_dir_ : folder_paths_[folder], name);
   }
   // The folder the output of `input` lands in.
-  std::string folder(const std::string& input, std::string_view stem) const {
-    return parent_folder(path(input, stem));
+  std::string folder(const std::string& input, std::uint32_t folder, std::string_view stem) const {
+    return parent_folder(path(input, folder, stem));
+  }
+  // Why the subfolder `folder` could not be made (errno); 0 when it was.
+  int folder_error(std::uint32_t folder) const {
+    return folder == kNoFolder || folder_errors_.empty() ? 0 : folder_errors_[folder];
   }
   // Encryption knows its output's name before it reads; decryption only once
   // the content is known.
-  std::optional<std::string> known_before_reading(const std::string& input,
+  std::optional<std::string> known_before_reading(const std::string& input, std::uint32_t folder,
                                                   std::string_view stem) const {
     if (direction_ != Direction::encrypt) return std::nullopt;
-    return path(input, std::string(stem) + ".enc");
+    return path(input, folder, std::string(stem) + ".enc");
   }
   // A failed row keeps its output path when encrypting, none when decrypting.
   std::string failed_row_path(const std::string& path) const {
@@ -62,7 +101,30 @@ class OutputPlaces {
  private:
   Direction direction_;
   std::string_view output_dir_;
+  std::vector<std::string> folder_paths_;  // of the mirrored subfolders, as made
+  std::vector<int> folder_errors_;
 };
+
+// The row of an entry the walk did not take as a file to run.
+FileResult passed_over_row(const ScannedEntry& entry, Direction direction) {
+  std::string shown = shown_text(entry.path);
+  switch (entry.fate) {
+    case EntryFate::link: return FileResult::passed_over(std::move(shown), Code::skipped_link);
+    case EntryFate::not_regular:
+      return FileResult::passed_over(std::move(shown), Code::skipped_not_regular);
+    case EntryFate::bad_name: return FileResult::refused(std::move(shown), Code::name_not_utf8);
+    case EntryFate::unreadable_folder:
+    case EntryFate::run: break;
+  }
+  return FileResult::failed(std::move(shown), "", StepError{Step::open, io_fault(entry.error)},
+                            direction);
+}
+
+// The path a row shows: relative to the selected folder's parent, or the file name.
+std::string relative_path_of(const ScannedEntry& entry) {
+  if (entry.folder == kNoFolder && entry.fate == EntryFate::run) return path_file_name(entry.path);
+  return shown_text(std::string_view(entry.path).substr(entry.shown_from));
+}
 
 // A strong container's own name, else the stem with the sniffed type.
 std::string restored_name(const PumpedFile& pumped, std::string_view stem) {
@@ -97,21 +159,25 @@ class Workers {
 // one file at a time and in input order.
 class RunningBatch {
  public:
-  RunningBatch(Direction direction, std::span<const std::string> inputs,
-               std::string_view output_dir, std::string_view password, BatchReporter& reporter,
-               ContainerFormat format, std::size_t workers, const ConflictRule& conflicts)
+  RunningBatch(Direction direction, ExpandedSelection& selection, std::string_view output_dir,
+               std::string_view password, BatchReporter& reporter, ContainerFormat format,
+               std::size_t workers, const ConflictRule& conflicts)
       : direction_(direction),
-        inputs_(inputs),
+        inputs_(take_inputs(selection, direction)),
         password_(password),
         format_(format),
         key_(normalize_key(password)),
         places_(direction, output_dir),
         reporter_(reporter),
         workers_(workers),
-        schedule_(inputs.size(), workers),
-        rows_(inputs.size()),
-        outputs_(inputs),
-        conflicts_(conflicts) {}
+        schedule_(inputs_.size(), workers),
+        rows_(inputs_.size()),
+        outputs_(inputs_),
+        conflicts_(conflicts),
+        left_alone_(selection.left_alone) {
+    // A stopped walk makes no folder: its files all end as cancelled.
+    places_.place_folders(selection.folders, !reporter_.stopped());
+  }
 
   BatchResult run() {
     reporter_.starting(inputs_);
@@ -120,9 +186,22 @@ class RunningBatch {
       start_in_order();
     }
     if (failure_) std::rethrow_exception(failure_);
+    // The rows in the walk's order: each file's among the walk's own.
     BatchResult batch;
-    for (FileResult& row : rows_) batch.add(std::move(row));
-    for (const auto& [row, error] : flushes_.flush()) {
+    std::vector<std::size_t> position(rows_.size());
+    auto passed = passed_over_.begin();
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+      for (; passed != passed_over_.end() && passed->first == index; ++passed) {
+        batch.add(std::move(passed->second));
+      }
+      position[index] = batch.results.size();
+      rows_[index].relative_path = std::move(relative_paths_[index]);
+      batch.add(std::move(rows_[index]));
+    }
+    for (; passed != passed_over_.end(); ++passed) batch.add(std::move(passed->second));
+    batch.left_alone_count = left_alone_;
+    for (const auto& [index, error] : flushes_.flush()) {
+      const std::size_t row = position[index];
       batch.fail(row, places_.failed_row_path(batch.results[row].output_path),
                  StepError{Step::write, io_fault(error)}, direction_);
     }
@@ -131,6 +210,28 @@ class RunningBatch {
   }
 
  private:
+  // The files to run, out of `selection`; the rows of what they are not are
+  // kept apart, each before the file it came before.
+  std::vector<std::string> take_inputs(ExpandedSelection& selection, Direction direction) {
+    std::vector<std::string> inputs;
+    inputs.reserve(selection.files);
+    folder_of_.reserve(selection.files);
+    relative_paths_.reserve(selection.files);
+    for (ScannedEntry& entry : selection.entries) {
+      if (entry.fate != EntryFate::run) {
+        FileResult row = passed_over_row(entry, direction);
+        row.relative_path = relative_path_of(entry);
+        passed_over_.emplace_back(inputs.size(), std::move(row));
+        continue;
+      }
+      relative_paths_.push_back(relative_path_of(entry));
+      folder_of_.push_back(entry.folder);
+      inputs.push_back(std::move(entry.path));
+    }
+    selection.entries = {};  // the batch holds what it needs of them
+    return inputs;
+  }
+
   // Announces each file as it starts, in input order, and hands it to a worker.
   void start_in_order() {
     const BatchWatch watch = reporter_.watch();
@@ -144,7 +245,8 @@ class RunningBatch {
         continue;
       }
       // Never started: its path as formed, nothing claimed.
-      const auto known = places_.known_before_reading(input, path_file_stem(input));
+      const auto known =
+          places_.known_before_reading(input, folder_of_[index], path_file_stem(input));
       rows_[index] = FileResult::failed(input, places_.failed_row_path(known.value_or("")),
                                         StepError{Step::cancelled, Code::cancelled}, direction_);
       schedule_.skip(index);
@@ -168,7 +270,15 @@ class RunningBatch {
   void run_file(std::size_t index, StreamBuffers& buffers) {
     const std::string& input = inputs_[index];
     const std::string stem = path_file_stem(input);
-    const std::optional<std::string> known = places_.known_before_reading(input, stem);
+    const std::optional<std::string> known =
+        places_.known_before_reading(input, folder_of_[index], stem);
+    // Its mirrored folder could not be made: the file cannot be written.
+    if (const int error = places_.folder_error(folder_of_[index]); error != 0) {
+      schedule_.reading_ended(index);
+      rows_[index] = FileResult::failed(input, places_.failed_row_path(known.value_or("")),
+                                        StepError{Step::write, io_fault(error)}, direction_);
+      return;
+    }
     // A refused name is told before a byte is read. The name the file gets is
     // settled in its turn, once the files before it have taken theirs. An
     // earlier file at the name is looked at only when it is to be replaced
@@ -188,7 +298,7 @@ class RunningBatch {
     BatchSchedule::Reads reads(schedule_, index);
     BatchWatch watch = reporter_.watch();
     watch.file = &reads;
-    auto pumped = pump_file(direction_, input, places_.folder(input, stem),
+    auto pumped = pump_file(direction_, input, places_.folder(input, folder_of_[index], stem),
                             known_leaf ? &*known_leaf : nullptr, cipher, buffers, watch);
     schedule_.reading_ended(index);
     schedule_.wait_for_turn(index);
@@ -220,9 +330,10 @@ class RunningBatch {
                                 pumped.error(), direction_);
     }
     const bool stored_name = !pumped->stored_name.empty();
-    std::string wanted =
-        claimed ? *claimed
-                : claim(places_.path(input, restored_name(*pumped, path_file_stem(input))));
+    std::string wanted = claimed
+                             ? *claimed
+                             : claim(places_.path(input, folder_of_[index],
+                                                  restored_name(*pumped, path_file_stem(input))));
     // A file that appears at a free name before the commit is settled as if it
     // had been there: the commit never replaces what it did not expect.
     for (int attempt = 0;; ++attempt) {
@@ -302,11 +413,15 @@ class RunningBatch {
   }
 
   const Direction direction_;
-  const std::span<const std::string> inputs_;
+  // Set before inputs_: filled while the inputs are taken.
+  std::vector<std::uint32_t> folder_of_;                         // each input's mirrored subfolder
+  std::vector<std::string> relative_paths_;                      // each input's row's
+  std::vector<std::pair<std::size_t, FileResult>> passed_over_;  // before input #first
+  const std::vector<std::string> inputs_;
   const std::string_view password_;
   const ContainerFormat format_;
   const Key key_;
-  const OutputPlaces places_;
+  OutputPlaces places_;
   BatchReporter& reporter_;
   const std::size_t workers_;
   BatchSchedule schedule_;
@@ -317,6 +432,7 @@ class RunningBatch {
   FolderFlushes flushes_;  // in turn only
   const ConflictRule conflicts_;
   std::optional<ConflictChoice> choice_for_rest_;  // in turn only
+  const std::uint64_t left_alone_;
 };
 
 }  // namespace
@@ -325,12 +441,34 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
                       std::string_view output_dir, std::string_view password,
                       BatchReporter& reporter, ContainerFormat format, std::size_t workers,
                       const ConflictRule& conflicts) {
+  return run_batch(direction, ExpandedSelection::of_files(input_paths), output_dir, password,
+                   reporter, format, workers, conflicts);
+}
+
+BatchResult run_batch(Direction direction, ExpandedSelection selection, std::string_view output_dir,
+                      std::string_view password, BatchReporter& reporter, ContainerFormat format,
+                      std::size_t workers, const ConflictRule& conflicts) {
   // One worker per core by default, and no more than there are files.
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
-  workers = std::max<std::size_t>(1, std::min(workers, input_paths.size()));
-  RunningBatch batch(direction, input_paths, output_dir, password, reporter, format, workers,
+  workers = std::max<std::size_t>(1, std::min<std::size_t>(workers, selection.files));
+  RunningBatch batch(direction, selection, output_dir, password, reporter, format, workers,
                      conflicts);
   return batch.run();
+}
+
+std::expected<BatchResult, Coded> run_folder_batch(
+    Direction direction, std::span<const std::string> input_paths, std::string_view output_dir,
+    std::string_view password, BatchReporter& reporter, ContainerFormat format, std::size_t workers,
+    const ConflictRule& conflicts) {
+  if (auto outside = check_output_outside(input_paths, output_dir); !outside) {
+    return std::unexpected(std::move(outside.error()));
+  }
+  const ScanHooks hooks{[&reporter](std::uint64_t files) { reporter.scanning(files); },
+                        reporter.stop_flag()};
+  ExpandedSelection selection = expand_selection(input_paths, scan_filter_for(direction), hooks);
+  reporter.scanned(selection.files);
+  return run_batch(direction, std::move(selection), output_dir, password, reporter, format, workers,
+                   conflicts);
 }
 
 }  // namespace sealdrop

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "services/batch_reporter.hpp"
 #include "services/conflicts.hpp"
 #include "services/direction.hpp"
+#include "services/folder_scan.hpp"
 #include "services/records.hpp"
 #include "utils/container_format.hpp"
 
@@ -48,5 +50,25 @@ BatchResult run_batch(Direction direction, std::span<const std::string> input_pa
                       std::string_view output_dir, std::string_view password,
                       BatchReporter& reporter, ContainerFormat format = ContainerFormat::compatible,
                       std::size_t workers = 0, const ConflictRule& conflicts = {});
+
+// The same over an expanded selection: its files, each written into its
+// mirrored subfolder of `output_dir` (made first, parents before children,
+// empty ones too; beside its input when `output_dir` is empty). The rows of
+// what the walk did not take stand in the walk's order among the files'; the
+// progress events count only the files. Every row carries its relative path.
+BatchResult run_batch(Direction direction, ExpandedSelection selection, std::string_view output_dir,
+                      std::string_view password, BatchReporter& reporter,
+                      ContainerFormat format = ContainerFormat::compatible, std::size_t workers = 0,
+                      const ConflictRule& conflicts = {});
+
+// A batch whose inputs may be folders: refused with output_inside_selection
+// before any work when `output_dir` is one of the folders or inside one; else
+// the folders are walked (told to the reporter's observer as the scan, and
+// stopped by its stop flag) and the batch runs over what the walk found.
+std::expected<BatchResult, Coded> run_folder_batch(
+    Direction direction, std::span<const std::string> input_paths, std::string_view output_dir,
+    std::string_view password, BatchReporter& reporter,
+    ContainerFormat format = ContainerFormat::compatible, std::size_t workers = 0,
+    const ConflictRule& conflicts = {});
 
 }  // namespace sealdrop

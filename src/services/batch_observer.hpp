@@ -12,6 +12,9 @@ namespace sealdrop {
 
 class BatchObserver {
  public:
+  // While a selection's folders are walked, before starting(): the files found
+  // so far, no two closer than 100 ms, then once the whole count.
+  virtual void scanning(std::uint64_t /*files*/) {}
   // Once, before any file: how many inputs the batch has.
   virtual void starting(std::uint64_t /*total*/) {}
   // Before the `current`-th input (from 1) of `total` is opened.

@@ -8,18 +8,20 @@
 namespace sealdrop {
 namespace {
 
-bool contains(const std::vector<FileIdentity>& identities, FileIdentity identity) {
-  return std::ranges::find(identities, identity) != identities.end();
+bool contains(const std::unordered_set<FileIdentity, FileIdentityHash>& identities,
+              FileIdentity identity) {
+  return identities.contains(identity);
 }
 
 }  // namespace
 
 BatchOutputs::BatchOutputs(std::span<const std::string> inputs) {
+  inputs_.reserve(2 * inputs.size());
   for (const std::string& input : inputs) {
     // Both the file an input leads to and, for a link, the link itself: an
     // output put in place of the link would be read instead of the file.
-    if (const auto target = platform::status_of(input)) inputs_.push_back(target->identity);
-    if (const auto itself = platform::link_status_of(input)) inputs_.push_back(itself->identity);
+    if (const auto target = platform::status_of(input)) inputs_.insert(target->identity);
+    if (const auto itself = platform::link_status_of(input)) inputs_.insert(itself->identity);
   }
 }
 
@@ -38,7 +40,7 @@ std::string BatchOutputs::claim(const std::string& path) const {
 }
 
 void BatchOutputs::record(FileIdentity written) {
-  written_.push_back(written);
+  written_.insert(written);
 }
 
 bool path_exists(const std::string& path) {

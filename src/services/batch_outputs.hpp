@@ -4,13 +4,21 @@
 // data.enc) never replaces that input, read or not.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 #include "services/file_io.hpp"
 
 namespace sealdrop {
+
+// For sets of identities: a batch of a whole tree holds one or two per file.
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const noexcept {
+    return std::hash<std::uint64_t>{}(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+  }
+};
 
 class BatchOutputs {
  public:
@@ -25,8 +33,8 @@ class BatchOutputs {
 
  private:
   bool taken(const std::string& path) const;
-  std::vector<FileIdentity> written_;
-  std::vector<FileIdentity> inputs_;
+  std::unordered_set<FileIdentity, FileIdentityHash> written_;
+  std::unordered_set<FileIdentity, FileIdentityHash> inputs_;
 };
 
 // Whether anything (a file, a link, a folder) stands at `path`.

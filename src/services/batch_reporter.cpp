@@ -18,6 +18,18 @@ void tell(BatchObserver* observer, Tell event) noexcept {
 BatchReporter::BatchReporter(BatchObserver* observer, const std::atomic<bool>* stop, Ticker& ticker)
     : observer_(observer), stop_(stop), ticker_(ticker) {}
 
+void BatchReporter::scanning(std::uint64_t files) {
+  const auto now = ticker_.now();
+  if (scan_told_at_ && now - *scan_told_at_ < ByteProgress::kSpacing) return;
+  scan_told_at_ = now;
+  tell(observer_, [&](BatchObserver& o) { o.scanning(files); });
+}
+
+void BatchReporter::scanned(std::uint64_t files) {
+  scan_told_at_ = ticker_.now();
+  tell(observer_, [&](BatchObserver& o) { o.scanning(files); });
+}
+
 void BatchReporter::starting(std::span<const std::string> input_paths) {
   total_ = input_paths.size();
   tell(observer_, [&](BatchObserver& o) { o.starting(total_); });

@@ -27,6 +27,11 @@ class BatchReporter {
   BatchReporter(const BatchReporter&) = delete;
   BatchReporter& operator=(const BatchReporter&) = delete;
 
+  // While a selection's folders are walked: the files found so far, told no
+  // more often than once per 100 ms.
+  void scanning(std::uint64_t files);
+  // The walk's whole count, always told.
+  void scanned(std::uint64_t files);
   // "starting", then the first byte count (0 of the inputs' sizes as they are now).
   void starting(std::span<const std::string> input_paths);
   // Before the `current`-th input (from 1) is opened.
@@ -42,6 +47,7 @@ class BatchReporter {
   // What the file jobs follow between chunks. Safe to use from several threads.
   BatchWatch watch() { return BatchWatch{bytes_ ? &*bytes_ : nullptr, stop_}; }
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+  const std::atomic<bool>* stop_flag() const { return stop_; }
 
  private:
   BatchObserver* observer_;
@@ -49,6 +55,7 @@ class BatchReporter {
   Ticker& ticker_;
   std::uint64_t total_ = 0;
   std::optional<ByteProgress> bytes_;
+  std::optional<Ticker::Clock::time_point> scan_told_at_;
 };
 
 }  // namespace sealdrop

@@ -10,6 +10,12 @@ IoResult<InputFile> InputFile::open(const std::string& path) {
   return InputFile(std::move(*file));
 }
 
+IoResult<InputFile> InputFile::adopt(platform::UniqueFd fd) {
+  auto file = platform::InputFile::adopt(std::move(fd));
+  if (!file) return std::unexpected(file.error());
+  return InputFile(std::move(*file));
+}
+
 IoResult<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
   auto filled = file_.read(buffer);
   if (filled) consumed_ += *filled;

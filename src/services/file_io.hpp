@@ -22,10 +22,15 @@ class InputFile final : public ByteSource {
   // (EISDIR) so that they fail where opening fails. Anything else that is not
   // a regular file opens, and is_regular() tells.
   static IoResult<InputFile> open(const std::string& path);
+  // Takes over `fd`, already open for reading: a folder is refused as open()
+  // refuses it; anything else is taken.
+  static IoResult<InputFile> adopt(platform::UniqueFd fd);
 
   bool is_regular() const { return file_.opened().kind == platform::FileKind::regular; }
   std::uint64_t size() const { return file_.opened().size; }
   FileIdentity identity() const { return file_.opened().identity; }
+  // For a caller that reads the file as a stream of its own, not through read().
+  int descriptor() const { return file_.descriptor(); }
 
   // The next bytes into `buffer`, as many as fit; 0 at the end of the file.
   IoResult<std::size_t> read(std::span<std::uint8_t> buffer) override;

@@ -1,11 +1,11 @@
 #include "services/file_pipeline.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <utility>
 
+#include "services/input_checks.hpp"
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
 #include "services/stream_pump.hpp"
@@ -89,17 +89,9 @@ StepError as_change_while_read(StepError error) {
 
 // A container's length and last block tell a wrong password without reading the rest.
 std::expected<void, StepError> check_tail(InputFile& input, ByteView key) {
-  std::array<std::uint8_t, 2 * kBlockSize> tail{};
-  const std::size_t length =
-      static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), tail.size()));
-  const auto read = input.read_at(input.size() - length, std::span(tail).first(length));
-  if (!read) return fail_io(Step::read, read.error());
+  auto checked = check_container_end(input, key);
+  if (!checked) return std::unexpected(std::move(checked.error()));
   // A file that shrank meanwhile fails as changed once it is read.
-  if (*read != length) return {};
-  if (auto checked = check_container_tail(input.size(), std::span(tail).first(length), key);
-      !checked) {
-    return fail(Step::cipher, std::move(checked.error()));
-  }
   return {};
 }
 

@@ -50,4 +50,13 @@ void emit_key_stage(EventSink* window, std::string_view event, std::uint64_t cur
   });
 }
 
+void emit_scan_stage(EventSink* window, std::string_view event, std::uint64_t files) {
+  emit(window, event, [&] {
+    Json payload = Json::object();
+    payload["stage"] = "scan";
+    payload["files"] = files;
+    return payload;
+  });
+}
+
 }  // namespace sealdrop

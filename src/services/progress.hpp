@@ -19,5 +19,7 @@ void emit_complete(EventSink* window, std::string_view event, std::uint64_t tota
 // {"current", "total", "stage": "key" while the file's key is derived, then "data"}.
 void emit_key_stage(EventSink* window, std::string_view event, std::uint64_t current,
                     std::uint64_t total, KeyStage stage);
+// {"stage": "scan", "files": the files found so far} while a selection's folders are walked.
+void emit_scan_stage(EventSink* window, std::string_view event, std::uint64_t files);
 
 }  // namespace sealdrop

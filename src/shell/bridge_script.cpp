@@ -5,10 +5,11 @@
 namespace sealdrop::shell {
 namespace {
 
-constexpr char kBridgeScriptBody[] = R"JS(((frameKey, openChannel) => {
+constexpr char kBridgeScriptBody[] = R"JS(((frameKey, openChannel, openSealedChannel) => {
   if (window.__SEALDROP__ || window.top !== window) return;
   // Taken before any page script runs, so none can stand in for them and read the key.
   const post = openChannel();
+  const postSealed = openSealedChannel();
   const stringify = JSON.stringify;
 
   // Binary arguments travel as plain arrays of bytes; the host treats them as a bytes payload.
@@ -20,18 +21,20 @@ constexpr char kBridgeScriptBody[] = R"JS(((frameKey, openChannel) => {
     return args;
   };
 
-  const invoke = (cmd, args) => {
+  const send = (channel, cmd, args) => {
     let message;
     try {
       message = stringify({ cmd: String(cmd), args: encodeArgs(args) });
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post({ frame: frameKey, message }).then((answer) => {
+    return channel({ frame: frameKey, message }).then((answer) => {
       if (answer !== null && typeof answer === 'object' && 'ok' in answer) return answer.ok;
       throw answer !== null && typeof answer === 'object' && 'err' in answer ? answer.err : 'no answer from the host';
     });
   };
+
+  const invoke = (cmd, args) => send(post, cmd, args);
 
   const listeners = new Map();  // id -> { event, handler }
   let nextId = 1;
@@ -75,17 +78,20 @@ constexpr char kBridgeScriptBody[] = R"JS(((frameKey, openChannel) => {
   });
 
   Object.defineProperty(window, '__SEALDROP_DISPATCH__', { value: dispatch });
+  const bridge = { invoke, listen, unlisten };
+  if (postSealed) bridge.invokeSealed = (cmd, args) => send(postSealed, cmd, args);
   Object.defineProperty(window, '__SEALDROP__', {
-    value: Object.freeze({ invoke, listen, unlisten }),
+    value: Object.freeze(bridge),
     enumerable: true,
   });
 }))JS";
 
 }  // namespace
 
-std::string bridge_script(std::string_view open_channel, std::string_view frame_key) {
+std::string bridge_script(std::string_view open_channel, std::string_view frame_key,
+                          std::string_view open_sealed_channel) {
   return std::string(kBridgeScriptBody) + "('" + std::string(frame_key) + "', " +
-         std::string(open_channel) + ");\n";
+         std::string(open_channel) + ", " + std::string(open_sealed_channel) + ");\n";
 }
 
 std::string event_dispatch_script(std::string_view event, std::string_view payload) {

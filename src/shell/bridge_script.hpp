@@ -17,7 +17,12 @@ namespace sealdrop::shell {
 // the script calls once, before any page script runs, and that returns the function posting
 // one message to the host. That function takes {frame, message} (the key and the call's
 // JSON text) and returns a promise of the host's answer, {ok: value} or {err: value}.
-std::string bridge_script(std::string_view open_channel, std::string_view frame_key);
+//
+// `open_sealed_channel` is called the same way and returns a function of the same shape for
+// the calls that carry a password, which reach the host by a route of their own, or null
+// where the platform has none; with one, the bridge also has invokeSealed(cmd, args).
+std::string bridge_script(std::string_view open_channel, std::string_view frame_key,
+                          std::string_view open_sealed_channel = "() => null");
 
 // The script that hands one event to the page's listeners; `payload` is JSON text.
 std::string event_dispatch_script(std::string_view event, std::string_view payload);

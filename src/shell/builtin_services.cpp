@@ -90,12 +90,31 @@ class AppService final : public Service {
       call.responder.resolve(settings.identifier);
     else if (call.operation == "shell_version")
       call.responder.resolve(shell_version_);
+    else if (call.operation == "locale")
+      call.responder.resolve(Json{{"locale", settings.locale}, {"language", settings.language}});
+    else if (call.operation == "set_language")
+      set_language(call);
     else
       return false;
     return true;
   }
 
  private:
+  // The page changed its language: the window's title follows, from the window's own
+  // titles (the page names a language, never the title itself).
+  static void set_language(ServiceCall& call) {
+    auto& window = static_cast<HostWindow&>(call.window);
+    const std::string language = string_arg(call.args, "language");
+    const auto& titles = window.settings().titles;
+    const auto title = titles.find(language);
+    if (title == titles.end()) {
+      call.responder.reject("unknown language \"" + language + "\"");
+      return;
+    }
+    window.set_title(title->second);
+    call.responder.resolve(nullptr);
+  }
+
   Host& host_;
   std::string shell_version_;
 };

@@ -14,7 +14,8 @@ class Host;
 // "event": listen, unlisten, emit, emit_to. Its calls must come from the host's windows.
 std::unique_ptr<Service> make_event_service(Host& host);
 // "app": name, version, identifier, shell_version (the web engine's, as the platform tells
-// it) and take_opened_files.
+// it), take_opened_files, locale (the user's locale and the page language it names) and
+// set_language (the calling window's title in that language).
 std::unique_ptr<Service> make_app_service(Host& host, std::string shell_version);
 
 }  // namespace sealdrop::shell

@@ -8,6 +8,17 @@
 
 namespace sealdrop::shell {
 
+std::string hex_digits(std::span<const std::uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 15]);
+  }
+  return text;
+}
+
 std::string make_frame_key() {
   std::array<std::uint8_t, 16> bytes{};
   if (!os_random(bytes)) {
@@ -15,13 +26,7 @@ std::string make_frame_key() {
     std::random_device device;
     for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(device());
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (const std::uint8_t byte : bytes) {
-    key.push_back(kHex[byte >> 4]);
-    key.push_back(kHex[byte & 15]);
-  }
-  return key;
+  return hex_digits(bytes);
 }
 
 }  // namespace sealdrop::shell

@@ -41,6 +41,8 @@ class HostWindow : public Window {
   virtual void evaluate(const std::string& script) = 0;
   // Brings the window to the front, as a launch that hands it files expects.
   virtual void present() = 0;
+  // The title the window manager shows (task bar, task switcher).
+  virtual void set_title(const std::string& title) = 0;
 
  private:
   WindowSettings settings_;

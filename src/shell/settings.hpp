@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ struct WindowSettings {
   std::string url = "index.html";  // a path within the embedded assets
   bool create = true;
   std::string title;
+  // The title in each language the page may switch to ("app|set_language"), by its code.
+  std::map<std::string, std::string> titles;
   int width = 800;
   int height = 600;
   std::optional<int> min_width, min_height;
@@ -72,6 +75,10 @@ struct AppSettings {
   // Off, every launch runs on its own (as with no session bus).
   bool single_instance = true;
   std::vector<WindowSettings> windows;
+  // The user's locale as the environment names it, and the page language it stands for
+  // ("zh" or "en"): the page asks for both at start ("app|locale").
+  std::string locale;
+  std::string language = "zh";
   std::optional<WindowIcon> window_icon;
   // Inert: every response of the embedded assets carries the shell's own fixed policy
   // (kContentSecurityPolicy in shell/origin.hpp), which no setting may loosen.

@@ -124,6 +124,10 @@ std::string_view code_name(Code code) {
     case Code::args_invalid_value: return "args_invalid_value";
     case Code::args_unknown_variant: return "args_unknown_variant";
     case Code::no_waiting_question: return "no_waiting_question";
+    case Code::skipped_link: return "skipped_link";
+    case Code::skipped_not_regular: return "skipped_not_regular";
+    case Code::name_not_utf8: return "name_not_utf8";
+    case Code::output_inside_selection: return "output_inside_selection";
   }
   return "internal";
 }
@@ -220,6 +224,10 @@ std::string text(const Coded& coded) {
     case Code::no_waiting_question:
       return "no question " + std::to_string(coded.number_param("id")) +
              " about an existing file is waiting for an answer";
+    case Code::skipped_link: return "已跳过: 符号链接";
+    case Code::skipped_not_regular: return "已跳过: 不是普通文件";
+    case Code::name_not_utf8: return "文件名不是有效的 UTF-8 编码";
+    case Code::output_inside_selection: return "输出文件夹不能位于所选文件夹之内";
   }
   return detail();
 }

@@ -58,6 +58,11 @@ enum class Code : std::uint8_t {
   args_invalid_value,    // found, expected
   args_unknown_variant,  // value, expected (a list)
   no_waiting_question,   // id
+  // Selections with folders.
+  skipped_link,             // a row: a symbolic link in a folder, not followed
+  skipped_not_regular,      // a row: a device, FIFO or socket in a folder
+  name_not_utf8,            // a row: a name in a folder that is not valid UTF-8
+  output_inside_selection,  // a batch refused before any work
 };
 
 using ParamValue = std::variant<std::int64_t, std::string, std::vector<std::string>>;

@@ -12,6 +12,13 @@ from pathlib import Path
 
 CLI, IPC, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
 
+# The program speaks English when the caller's locale asks for it: these tests read its
+# Chinese, whatever locale they are started under.
+LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+for _name in LOCALE_VARIABLES:
+    os.environ.pop(_name, None)
+os.environ["LANG"] = "C.UTF-8"
+
 PASSWORD = "correct horse"  # 13 bytes: AES-128
 PNG = b"\x89PNG\r\n\x1a\n" + bytes(range(200))  # sniffed as png
 

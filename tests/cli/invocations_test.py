@@ -57,9 +57,6 @@ class FileRuns(Scratch):
          {"photos/a.jpg": JPEG}, ["encrypt", "-o", "out", "photos/nope.jpg", "photos/a.jpg"], PASSWORD, 1,
          ["fail photos/nope.jpg: 打开文件失败: No such file or directory (os error 2)",
           "ok  photos/a.jpg -> out/a.enc"], {"out/a.enc": JPEG}),
-        ("a folder is not entered",
-         {"photos/a.jpg": JPEG}, ["encrypt", "-o", "out", "photos"], PASSWORD, 1,
-         ["fail photos: 打开文件失败: Is a directory (os error 21)"], {}),
         ("a name clash inside one batch gets a number",
          {"a/cat.jpg": JPEG, "b/cat.png": PNG}, ["encrypt", "-o", "out", "a/cat.jpg", "b/cat.png"], PASSWORD, 0,
          ["ok  a/cat.jpg -> out/cat.enc", "ok  b/cat.png -> 'out/cat (1).enc'"],
@@ -243,31 +240,45 @@ class JsonAnswer(Scratch):
     """--json prints the BatchResult the batch command answers for the same batch, byte for
     byte. Both run on relative paths in twin folders, so their paths match."""
 
-    def twin_runs(self, command: str, direction: str, files: dict, inputs: list[str]):
+    def twin_runs(self, command: str, direction: str, files: dict, inputs: list[str],
+                  recursive: bool = False):
         runs = {}
         for side in ("ipc", "cli"):
             for path, data in files.items():
                 self.write(f"{side}/{path}", data)
             (self.dir / side / "out").mkdir()
-        call = {"id": 1, "cmd": command, "args": {"inputPaths": inputs, "outputDir": "out", "key": PASSWORD}}
+        call = {"id": 1, "cmd": command, "args": {"inputPaths": inputs, "outputDir": "out", "key": PASSWORD,
+                                                  "recursive": recursive}}
         ipc = subprocess.run([IPC], input=(json.dumps(call) + "\n").encode(), cwd=self.dir / "ipc",
                              capture_output=True, timeout=120, check=True)
         prefix = b'{"id":1,"ok":'
         answer = [line for line in ipc.stdout.splitlines() if line.startswith(prefix)]
         self.assertEqual(len(answer), 1, ipc.stdout)
         runs["ipc"] = answer[0][len(prefix):-1]
-        run = cli(direction, "--json", "-o", "out", *inputs, password_file=self.password_file,
-                  cwd=self.dir / "cli")
+        run = cli(direction, "--json", "-o", "out", *(["-r"] if recursive else []), *inputs,
+                  password_file=self.password_file, cwd=self.dir / "cli")
         runs["cli"] = run.stdout
         return runs, run.returncode
 
     def test_encrypt(self):
         files = {"a/cat.jpg": JPEG, "b/cat.png": PNG, "c/other.bin": OTHER}
-        inputs = ["a/cat.jpg", "b/cat.png", "missing.jpg", "a", "c/other.bin"]
+        inputs = ["a/cat.jpg", "b/cat.png", "missing.jpg", "c/other.bin"]
         runs, status = self.twin_runs("batch_encrypt_files", "encrypt", files, inputs)
         self.assertEqual(runs["cli"], runs["ipc"] + b"\n")
         result = json.loads(runs["cli"])
-        self.assertEqual((result["success_count"], result["fail_count"]), (3, 2))
+        self.assertEqual((result["success_count"], result["fail_count"]), (3, 1))
+        self.assertEqual(status, 1)
+
+    def test_encrypt_folders(self):
+        # A file inside a folder given beside it is taken once, with the folder.
+        files = {"a/cat.jpg": JPEG, "a/sub/other.bin": OTHER, "b/cat.png": PNG}
+        inputs = ["a/cat.jpg", "b/cat.png", "missing.jpg", "a"]
+        runs, status = self.twin_runs("batch_encrypt_files", "encrypt", files, inputs, recursive=True)
+        self.assertEqual(runs["cli"], runs["ipc"] + b"\n")
+        result = json.loads(runs["cli"])
+        self.assertEqual((result["success_count"], result["fail_count"]), (3, 1))
+        self.assertEqual([r["relative_path"] for r in result["results"]],
+                         ["cat.png", "missing.jpg", "a/cat.jpg", "a/sub/other.bin"])
         self.assertEqual(status, 1)
 
     def test_decrypt(self):

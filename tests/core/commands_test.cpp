@@ -148,8 +148,9 @@ TEST_F(FileCommands, BatchOfNoFilesEmitsStartingAndComplete) {
             window_);
   const Answer answer = route(call);
   ASSERT_TRUE(answer.ok);
-  EXPECT_EQ(answer.value.dump(),
-            R"({"success_count":0,"fail_count":0,"skip_count":0,"results":[]})");
+  EXPECT_EQ(
+      answer.value.dump(),
+      R"({"success_count":0,"fail_count":0,"skip_count":0,"left_alone_count":0,"results":[]})");
   const auto events = window_->progress_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, "encrypt-progress");

@@ -27,15 +27,23 @@ TEST(RecordJson, BatchResultKeepsCountsAndOrder) {
   batch.add({"b", "", false, "打开文件失败: x"});
   batch.add({"c", "o/c.enc", false, "已跳过: 文件已存在", true});
   EXPECT_EQ(Json(batch).dump(),
-            R"({"success_count":1,"fail_count":1,"skip_count":1,"results":[)"
+            R"({"success_count":1,"fail_count":1,"skip_count":1,"left_alone_count":0,"results":[)"
             R"({"input_path":"a","output_path":"o/a.enc","success":true,"message":"加密成功",)"
             R"("skipped":false},)"
             R"({"input_path":"b","output_path":"","success":false,"message":"打开文件失败: x",)"
             R"("skipped":false},)"
             R"({"input_path":"c","output_path":"o/c.enc","success":false,)"
             R"("message":"已跳过: 文件已存在","skipped":true}]})");
-  EXPECT_EQ(Json(BatchResult{}).dump(),
-            R"({"success_count":0,"fail_count":0,"skip_count":0,"results":[]})");
+  // A row's relative path comes last, after its code, once it has one.
+  FileResult row = FileResult::passed_over("/p/照片/link", Code::skipped_link);
+  row.relative_path = "照片/link";
+  EXPECT_EQ(Json(row).dump(),
+            R"({"input_path":"/p/照片/link","output_path":"","success":false,)"
+            R"("message":"已跳过: 符号链接","skipped":true,"step":null,"code":"skipped_link",)"
+            R"("params":{},"relative_path":"照片/link"})");
+  EXPECT_EQ(
+      Json(BatchResult{}).dump(),
+      R"({"success_count":0,"fail_count":0,"skip_count":0,"left_alone_count":0,"results":[]})");
 }
 
 TEST(RecordJson, DecryptResultKeysInOrder) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the sealdrop .deb into a clean Debian 12 root the way a user would (apt-get
 # install ./sealdrop_*.deb, so only its declared dependencies come along), then runs it there:
-# `sealdrop --version` without a display, the window with the page rendered under Xvfb, and an
-# ".enc" file opened through the desktop's "open" (gio open).
+# `sealdrop --version` without a display, the window with the page rendered under Xvfb (its
+# web process loading the package's extension), and an ".enc" file opened through the
+# desktop's "open" (gio open).
 #
 #   clean_root.sh DEB_DIR VERSION WORK_DIR
 #
@@ -165,6 +166,13 @@ shown_mode() {
 }
 run_app sealdrop
 wait_for_page "$work/window.png"
+# The window's web process loaded the extension the password calls travel through.
+extension=lib/sealdrop/web-extensions/sealdrop-web-extension.so
+loaded=
+for pid in $(root_pids); do
+  if grep -q "/usr/$extension\$" "/proc/$pid/maps" 2>/dev/null; then loaded=$pid; fi
+done
+[[ -n $loaded ]] || fail "no process of the installed app loaded /usr/$extension"
 # A program started with no file shows the encryption tab: this also checks the geometry above.
 [[ $(shown_mode "$work/window.png") == encrypt ]] || fail "the window does not show the encryption tab: $work/window.png"
 

@@ -76,7 +76,7 @@ std::set<std::string> expected_operations() {
         "resolve_directory"}},
       {"app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
-        "shell_version", "take_opened_files"}},
+        "shell_version", "take_opened_files", "locale", "set_language"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
@@ -95,7 +95,7 @@ std::set<std::string> expected_operations() {
 TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
   const shell::PermissionList list = make_permission_list();
   const std::set<std::string> expected = expected_operations();
-  ASSERT_EQ(expected.size(), 102u);
+  ASSERT_EQ(expected.size(), 104u);
 
   std::set<std::string> listed;
   for (const shell::Permission& entry : list.entries) {
@@ -103,7 +103,7 @@ TEST(PermissionList, HoldsExactlyTheEntriesForMain) {
     EXPECT_EQ(entry.windows, std::vector<std::string>{"main"}) << entry.operation;
     EXPECT_TRUE(entry.local_only) << entry.operation;
   }
-  EXPECT_EQ(list.entries.size(), 102u);
+  EXPECT_EQ(list.entries.size(), 104u);
   EXPECT_EQ(listed, expected);
   for (const std::string& operation : expected)
     EXPECT_TRUE(list.check("main", operation, true)) << operation;

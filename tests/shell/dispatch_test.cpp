@@ -60,8 +60,10 @@ class ScriptedWindow final : public HostWindow {
   bool shows_embedded_page() const override { return embedded; }
   void evaluate(const std::string& script) override { scripts.push_back(script); }
   void present() override { ++presented; }
+  void set_title(const std::string& title) override { titles.push_back(title); }
 
   bool embedded = true;
+  std::vector<std::string> titles;
   std::vector<std::string> scripts;
   int presented = 0;
 };
@@ -186,6 +188,33 @@ TEST_F(Dispatch, MessagesAndTheirAnswers) {
     EXPECT_EQ(answer.ok, c.ok) << c.message.substr(0, 200) << ": " << answer.value;
     EXPECT_EQ(answer.value, c.answer) << c.message.substr(0, 200);
   }
+}
+
+// The page asks which language the user's locale names, and names its own language back:
+// the window's title follows from the window's own titles, never from the page's words.
+TEST_F(Dispatch, LocaleAndTheLanguageOfTheWindowTitle) {
+  const AppSettings& settings = host_->settings();
+  EXPECT_EQ(invoke("plugin:app|locale").value,
+            (Json{{"locale", settings.locale}, {"language", settings.language}}));
+
+  const struct {
+    Json args;
+    bool ok;
+    Json answer;
+  } cases[] = {
+      {{{"language", "en"}}, true, nullptr},
+      {{{"language", "zh"}}, true, nullptr},
+      {{{"language", "fr"}}, false, "unknown language \"fr\""},
+      {{{"language", "文件加密工具"}}, false, "unknown language \"文件加密工具\""},
+      {{{"language", 1}}, false, "unknown language \"\""},
+      {Json::object(), false, "unknown language \"\""},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = invoke("plugin:app|set_language", c.args);
+    EXPECT_EQ(answer.ok, c.ok) << c.args;
+    EXPECT_EQ(answer.value, c.answer) << c.args;
+  }
+  EXPECT_EQ(window_->titles, (std::vector<std::string>{"File Encryption Tool", "文件加密工具"}));
 }
 
 TEST_F(Dispatch, CommandRoundTrip) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "lib/app_settings.hpp"
+#include "lib/locale.hpp"
 
 namespace sealdrop {
 namespace {
@@ -20,12 +23,12 @@ TEST(AppSettings, IdentityIconAndAssets) {
   EXPECT_EQ(settings.window_icon->rgba.size(), 4096u);
   EXPECT_FALSE(settings.content_security_policy);
   EXPECT_NE(settings.assets.lookup("/index.html"), nullptr);
-  EXPECT_EQ(settings.permissions.entries.size(), 102u);
+  EXPECT_EQ(settings.permissions.entries.size(), 104u);
   ASSERT_EQ(settings.windows.size(), 1u);
 }
 
 TEST(AppSettings, MainWindow) {
-  const shell::WindowSettings w = make_app_settings().windows.at(0);
+  const shell::WindowSettings w = make_app_settings("").windows.at(0);
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.url, "index.html");
   EXPECT_TRUE(w.create);
@@ -49,6 +52,64 @@ TEST(AppSettings, MainWindow) {
   EXPECT_FALSE(w.theme);
   EXPECT_FALSE(w.background_color);
   EXPECT_FALSE(w.incognito || w.javascript_disabled);
+}
+
+// The window's language from the user's locale: the first variable that is set and not
+// empty decides, whatever the later ones say.
+TEST(UserLocale, FirstSetVariableDecides) {
+  using Environment = std::map<std::string, std::string>;
+  const struct {
+    Environment environment;
+    std::string locale;
+    PageLanguage language;
+  } cases[] = {
+      {{}, "", PageLanguage::zh},
+      {{{"LANG", "en_US.UTF-8"}}, "en_US.UTF-8", PageLanguage::en},
+      {{{"LANG", "zh_CN.UTF-8"}}, "zh_CN.UTF-8", PageLanguage::zh},
+      {{{"LANG", "C"}}, "C", PageLanguage::zh},
+      {{{"LANG", "POSIX"}}, "POSIX", PageLanguage::zh},
+      {{{"LANG", "C.UTF-8"}}, "C.UTF-8", PageLanguage::zh},
+      {{{"LANG", "de_DE.UTF-8"}}, "de_DE.UTF-8", PageLanguage::zh},
+      {{{"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, "en_GB.UTF-8", PageLanguage::en},
+      {{{"LC_ALL", "C"}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+       "C",
+       PageLanguage::zh},
+      {{{"LANGUAGE", "en:zh_CN"}, {"LC_ALL", "zh_CN.UTF-8"}}, "en:zh_CN", PageLanguage::en},
+      {{{"LANGUAGE", "zh_CN:en"}, {"LANG", "en_US.UTF-8"}}, "zh_CN:en", PageLanguage::zh},
+      // Set but empty counts as not set.
+      {{{"LANGUAGE", ""}, {"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}},
+       "en_US.UTF-8",
+       PageLanguage::en},
+  };
+  for (const auto& c : cases) {
+    const std::string locale = user_locale([&](const char* name) -> const char* {
+      const auto value = c.environment.find(name);
+      return value == c.environment.end() ? nullptr : value->second.c_str();
+    });
+    EXPECT_EQ(locale, c.locale);
+    EXPECT_EQ(language_of_locale(locale), c.language) << locale;
+  }
+}
+
+TEST(AppSettings, WindowTitleAndPageLanguageFollowTheLocale) {
+  const struct {
+    std::string locale;
+    std::string language;
+    std::string title;
+  } cases[] = {
+      {"en_US.UTF-8", "en", "File Encryption Tool"},
+      {"zh_CN.UTF-8", "zh", "文件加密工具"},
+      {"", "zh", "文件加密工具"},
+  };
+  for (const auto& c : cases) {
+    const shell::AppSettings settings = make_app_settings(c.locale);
+    EXPECT_EQ(settings.locale, c.locale);
+    EXPECT_EQ(settings.language, c.language) << c.locale;
+    const shell::WindowSettings& window = settings.windows.at(0);
+    EXPECT_EQ(window.title, c.title) << c.locale;
+    EXPECT_EQ(window.titles, (std::map<std::string, std::string>{{"zh", "文件加密工具"},
+                                                                 {"en", "File Encryption Tool"}}));
+  }
 }
 
 }  // namespace

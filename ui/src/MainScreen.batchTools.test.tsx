@@ -301,8 +301,6 @@ describe('dropped files', () => {
   });
 
   it.each<[string, 'encrypt' | 'decrypt', DropPayload, string | null]>([
-    ['a folder (encrypt)', 'encrypt', { paths: ['/d/a.jpg'], folders: ['/d/photos'] }, '暂不支持文件夹'],
-    ['a folder (decrypt)', 'decrypt', { paths: ['/d/a.enc'], folders: ['/d/photos'] }, '暂不支持文件夹'],
     ['no .enc file (decrypt)', 'decrypt', { paths: ['/d/a.jpg'], folders: [] }, '请拖入 .enc 文件'],
     ['nothing (decrypt)', 'decrypt', { paths: [], folders: [] }, '请拖入 .enc 文件'],
     ['nothing (encrypt)', 'encrypt', { paths: [], folders: [] }, null],
@@ -377,7 +375,8 @@ describe('files a launch hands over', () => {
     ['all containers', { paths: ['/d/a.enc', '/d/b.Enc'], folders: [], missing: 0 }, ['a.enc', 'b.Enc'], /解密/, []],
     ['a mix', { paths: ['/d/a.enc', '/d/b.jpg'], folders: [], missing: 0 }, ['a.enc', 'b.jpg'], /加密/, []],
     ['some missing', { paths: ['/d/b.jpg'], folders: [], missing: 1 }, ['b.jpg'], /加密/, ['1 个文件不存在，已忽略']],
-    ['a folder', { paths: ['/d/a.enc'], folders: ['/d/photos'], missing: 0 }, ['kept.enc'], /解密/, ['暂不支持文件夹']],
+    ['a folder and a container', { paths: ['/d/a.enc'], folders: ['/d/photos'], missing: 0 }, ['photos', 'a.enc'], /解密/, []],
+    ['a folder and another file', { paths: ['/d/a.jpg'], folders: ['/d/photos'], missing: 0 }, ['photos', 'a.jpg'], /加密/, []],
     ['only missing ones', { paths: [], folders: [], missing: 3 }, ['kept.enc'], /解密/, ['3 个文件不存在，已忽略']],
   ])('from a later launch, holding %s, replace the selection as the dialog would', async (_case, opened, shown, tab, warnings) => {
     const { user } = await renderPage();

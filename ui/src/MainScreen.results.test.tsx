@@ -227,11 +227,12 @@ describe('result rows', () => {
       ),
     );
     await screen.findByText('处理结果');
+    // The skipped and the failed row first.
     expect(rowTexts('.result-file')).toEqual([
-      '会议记录.enc → 会议记录.txt',
-      'photo.enc → holiday (1).jpg',
       'x.enc',
       'gone.enc',
+      '会议记录.enc → 会议记录.txt',
+      'photo.enc → holiday (1).jpg',
     ]);
   });
 
@@ -261,10 +262,11 @@ describe('result rows', () => {
       ),
     );
     await screen.findByText('处理结果');
+    // The failures first; the row a cancel stopped is none.
     expect(rowTexts('.result-msg')).toEqual([
       '打开文件失败: Permission denied (os error 13)',
-      '已取消',
       'the words of an older catalog',
+      '已取消',
     ]);
     expect(document.querySelector('.result-error')).toHaveAttribute(
       'aria-label',

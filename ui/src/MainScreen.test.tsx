@@ -503,7 +503,8 @@ describe('results and toasts', () => {
     const names = [...document.querySelectorAll('.results-list .result-file')].map(
       (row) => row.textContent,
     );
-    expect(names).toEqual(['cat.jpg', 'cat.png → cat (1).enc', 'cat.gif', '.profile']);
+    // The failed row first, then the others in the batch's order.
+    expect(names).toEqual(['cat.gif', 'cat.jpg', 'cat.png → cat (1).enc', '.profile']);
   });
 
   it('reports a failed command in a toast and keeps the earlier results', async () => {
@@ -571,7 +572,7 @@ describe('title bar and banner', () => {
     host.isMaximized.mockResolvedValue(maximised);
     const { user } = renderPage();
     const buttons = document.querySelectorAll<HTMLElement>('.titlebar-btn');
-    await user.click(buttons[2]);
+    await user.click(buttons[3]);
     await waitFor(() => expect(host[expected]).toHaveBeenCalledTimes(1));
     const other = expected === 'maximizeWindow' ? 'unmaximizeWindow' : 'maximizeWindow';
     expect(host[other]).not.toHaveBeenCalled();
@@ -580,10 +581,10 @@ describe('title bar and banner', () => {
   it('minimises and closes the window from its buttons', async () => {
     const { user } = renderPage();
     const buttons = document.querySelectorAll<HTMLElement>('.titlebar-btn');
-    await user.click(buttons[1]);
+    await user.click(buttons[2]);
     expect(host.minimizeWindow).toHaveBeenCalledTimes(1);
-    expect(buttons[3]).toHaveClass('close');
-    await user.click(buttons[3]);
+    expect(buttons[4]).toHaveClass('close');
+    await user.click(buttons[4]);
     expect(host.closeWindow).toHaveBeenCalledTimes(1);
   });
 

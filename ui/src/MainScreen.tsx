@@ -1,10 +1,11 @@
 import { Card, Flex, message, type InputRef } from 'antd';
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
+import { scanning } from './batch/batchState';
 import { useBatch } from './batch/useBatch';
 import { byteLine, bytePercent } from './byteProgress';
 import { ConfirmationField } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
-import { FilePicker } from './components/FilePicker';
+import { FilePicker, type SelectionItem } from './components/FilePicker';
 import { Header } from './components/Header';
 import { ModeTabs } from './components/ModeTabs';
 import { OutputFolderField } from './components/OutputFolderField';
@@ -17,13 +18,20 @@ import { TitleBar } from './components/TitleBar';
 import { sortOffer, type FileOffer } from './fileOffer';
 import { formProblem } from './form/formState';
 import { useForm } from './form/useForm';
-import { errorText, openFilesDialog, openFolderDialog, revealItemInDir } from './host';
+import {
+  errorText,
+  openFilesDialog,
+  openFolderDialog,
+  openFoldersDialog,
+  revealItemInDir,
+} from './host';
 import { t } from './i18n';
 import { keysSettled, useKeyWatch } from './keySettle';
 import { filesDialog, MODES, type Mode } from './modes';
 import { batchOutcome } from './outcome';
 import { folderOf } from './paths';
 import { schemeClass } from './theme';
+import { useFolderSummaries } from './useFolderSummaries';
 import { useDragEvents, useOpenedFiles } from './useHostEvents';
 import { useWholeGroups } from './wholeGroups';
 
@@ -38,6 +46,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   const batch = useBatch();
   const { busy, progress, bytes, derivingKeyOf, cancelling, result, finished, conflicts } =
     batch.state;
+  const scanned = scanning(batch.state);
   const [dragOver, setDragOver] = useState(false);
 
   const folderInputRef = useRef<InputRef>(null);
@@ -62,8 +71,26 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     for (const warning of warnings) toast.warning(warning);
     if (!take) return;
     if (take.mode !== mode && formRef.current) formRef.current.scrollTop = 0;
-    change({ type: 'filesTaken', mode: take.mode, files: take.files });
+    change({ type: 'filesTaken', mode: take.mode, files: take.files, folders: take.folders });
     batch.clearResult();
+  };
+
+  // The selection as one list: folders first, then files, as the batch takes them.
+  const items = useMemo<SelectionItem[]>(
+    () => [
+      ...form.folders.map((path) => ({ path, folder: true })),
+      ...form.files.map((path) => ({ path, folder: false })),
+    ],
+    [form.folders, form.files],
+  );
+  const folderLooks = useFolderSummaries(form.folders);
+  const removeItem = (index: number) => {
+    const folders = latest().folders.length;
+    change(
+      index < folders
+        ? { type: 'folderRemoved', index }
+        : { type: 'fileRemoved', index: index - folders },
+    );
   };
   useDragEvents({
     onEnter: () => setDragOver(true),
@@ -82,10 +109,19 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     takeFiles({ source: 'dialog', paths: picked });
   };
 
+  // Folders picked replace the folders chosen; the files stay.
+  const pickFolders = async () => {
+    const picked = await openFoldersDialog({ title: t('folders.dialogTitle') }).catch(() => null);
+    if (!picked || picked.length === 0 || batch.isClaimed()) return;
+    change({ type: 'foldersPicked', folders: picked });
+    batch.clearResult();
+  };
+
   // The dialog starts where the files went last, else beside the first input.
   const pickOutputFolder = async () => {
-    const { outputFolder, files } = latest();
-    const start = outputFolder !== '' ? outputFolder : folderOf(files[0] ?? '');
+    const { outputFolder, files, folders } = latest();
+    const first = files[0] ?? folders[0] ?? '';
+    const start = outputFolder !== '' ? outputFolder : folderOf(first);
     const picked = await openFolderDialog({
       title: t('folder.dialogTitle'),
       ...(start !== '' && { defaultPath: start }),
@@ -121,12 +157,23 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
       return;
     }
 
-    const { mode, files, outputFolder, password, strong } = submitted;
-    const answer = await batch.run(mode, () =>
-      MODES[mode].runBatch(
-        { inputPaths: files, outputDir: outputFolder, key: password, conflicts: 'ask' },
-        strong ? 'strong' : 'compatible',
-      ),
+    const { mode, files, folders, outputFolder, password, strong } = submitted;
+    // Folders are walked only when asked: without it the host takes each as an item error.
+    const recursive = folders.length > 0;
+    const answer = await batch.run(
+      mode,
+      () =>
+        MODES[mode].runBatch(
+          {
+            inputPaths: [...folders, ...files],
+            outputDir: outputFolder,
+            key: password,
+            conflicts: 'ask',
+            ...(recursive && { recursive }),
+          },
+          strong ? 'strong' : 'compatible',
+        ),
+      recursive,
     );
     if ('refused' in answer) {
       toast.error(t('toast.error', { reason: answer.refused }));
@@ -157,9 +204,11 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
           <div className="form-frame" ref={formFrameRef}>
             <div className="form-section" ref={formRef}>
               <FilePicker
-                files={form.files}
+                items={items}
                 onPick={pickFiles}
-                onRemove={(index) => change({ type: 'fileRemoved', index })}
+                onPickFolders={pickFolders}
+                onRemove={removeItem}
+                looks={folderLooks}
                 dragActive={dragOver && !busy}
               />
               <OutputFolderField
@@ -195,12 +244,14 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
             </div>
           </div>
           <div className="bottom-section" data-finished-batches={finished}>
-            {progress && (
+            {(progress || scanned !== null) && (
               <ProgressArea
                 progress={progress}
+                scanned={scanned}
+                countsFiles={batch.state.recursive}
                 bytesLine={bytes && byteLine(bytes)}
                 bytePercent={bytes && bytePercent(bytes)}
-                derivingKey={derivingKeyOf !== null && derivingKeyOf === progress.current}
+                derivingKey={derivingKeyOf !== null && derivingKeyOf === progress?.current}
               />
             )}
             {result && <ResultArea result={result.result} mode={result.mode} onReveal={reveal} />}

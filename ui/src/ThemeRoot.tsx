@@ -1,6 +1,8 @@
 import { ConfigProvider, theme } from 'antd';
+import enUS from 'antd/locale/en_US';
 import zhCN from 'antd/locale/zh_CN';
 import { useEffect, useState } from 'react';
+import { useLanguage } from './i18n';
 import { MainScreen } from './MainScreen';
 import { themeConfig } from './theme';
 
@@ -11,6 +13,8 @@ const DARK_SCHEME = '(prefers-color-scheme: dark)';
  * bar's toggle overrides it until the system changes again. Nothing is stored.
  */
 export function ThemeRoot() {
+  // Every text is looked up as it renders: a new language re-renders the whole page.
+  const language = useLanguage();
   const [isDark, setIsDark] = useState(() => window.matchMedia(DARK_SCHEME).matches);
 
   useEffect(() => {
@@ -22,7 +26,7 @@ export function ThemeRoot() {
 
   return (
     // The library's own texts (the password field's show/hide toggle…) in the page's language.
-    <ConfigProvider theme={themeConfig(isDark, theme)} locale={zhCN}>
+    <ConfigProvider theme={themeConfig(isDark, theme)} locale={language === 'en' ? enUS : zhCN}>
       <MainScreen isDark={isDark} onThemeChange={setIsDark} />
     </ConfigProvider>
   );

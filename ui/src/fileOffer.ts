@@ -19,10 +19,15 @@ export interface FileOffer {
 /** The warnings to show, and the selection to take (in which mode), if any. */
 export interface OfferOutcome {
   warnings: string[];
-  take: { mode: Mode; files: string[] } | null;
+  /** `folders` is absent for an offer that brings none by its kind (the file dialog). */
+  take: { mode: Mode; files: string[]; folders?: string[] } | null;
 }
 
-/** A launch picks the mode by its names: decryption when every one is a container. */
+/**
+ * A launch picks the mode by its files' names: decryption when every one is a
+ * container. Folders count for neither side, so a launch of folders and
+ * containers, or of folders only, decrypts.
+ */
 export function launchMode(paths: string[]): Mode {
   return paths.every((path) => fileNameOf(path).toLowerCase().endsWith('.enc'))
     ? 'decrypt'
@@ -36,13 +41,14 @@ export function launchMode(paths: string[]): Mode {
 export function sortOffer(offer: FileOffer, mode: Mode, busy: boolean): OfferOutcome {
   if (busy) return { warnings: offer.source === 'launch' ? [t('offer.busy')] : [], take: null };
   const warnings = offer.missing ? [t('offer.missing', { count: offer.missing })] : [];
-  if (offer.folders && offer.folders.length > 0) {
-    return { warnings: [...warnings, t('offer.folders')], take: null };
-  }
+  const folders = offer.folders;
   const takenMode = offer.source === 'launch' ? launchMode(offer.paths) : mode;
   const { takesDropped, emptyDropWarning } = MODES[takenMode];
+  // A folder is taken in either mode: decryption restores the containers in it.
   const files = offer.source === 'drop' ? offer.paths.filter(takesDropped) : offer.paths;
-  if (files.length > 0) return { warnings, take: { mode: takenMode, files } };
+  if (files.length > 0 || (folders?.length ?? 0) > 0) {
+    return { warnings, take: { mode: takenMode, files, ...(folders && { folders }) } };
+  }
   if (offer.source === 'drop' && emptyDropWarning !== null) warnings.push(t(emptyDropWarning));
   return { warnings, take: null };
 }

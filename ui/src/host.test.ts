@@ -28,6 +28,24 @@ describe('host module', () => {
     expect(invoke).toHaveBeenLastCalledWith('batch_decrypt_files', args);
   });
 
+  it('sends the calls that carry the password by the sealed route when the host has one', async () => {
+    const invokeSealed = vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>();
+    window.__SEALDROP__ = { invoke, listen, unlisten, invokeSealed };
+    const answer = { success_count: 1, fail_count: 0, skip_count: 0, results: [] };
+    invokeSealed.mockResolvedValueOnce(answer);
+    const args: host.BatchArgs = { inputPaths: ['/a.jpg'], outputDir: '/out', key: 'k', conflicts: 'ask' };
+    const strong = { ...args, format: 'strong' } as const;
+    await expect(host.batchEncryptFiles(strong)).resolves.toEqual(answer);
+    expect(invokeSealed).toHaveBeenLastCalledWith('batch_encrypt_files', strong);
+    invokeSealed.mockRejectedValueOnce(new Error('IPC call refused'));
+    await expect(host.batchDecryptFiles(args)).rejects.toBe('IPC call refused');
+    expect(invokeSealed).toHaveBeenLastCalledWith('batch_decrypt_files', args);
+    // The other calls hold no password: they keep to the usual route.
+    await host.cancelBatches();
+    expect(invokeSealed).toHaveBeenCalledTimes(2);
+    expect(invoke.mock.calls).toEqual([['cancel_batches', undefined]]);
+  });
+
   it.each([
     ['minimizeWindow', 'plugin:window|minimize'],
     ['isMaximized', 'plugin:window|is_maximized'],
@@ -105,6 +123,9 @@ describe('host module', () => {
   it('rejects every operation when the page runs without the bridge', async () => {
     delete window.__SEALDROP__;
     await expect(host.closeWindow()).rejects.toBe('host bridge unavailable');
+    await expect(
+      host.batchEncryptFiles({ inputPaths: [], outputDir: '', key: 'k', conflicts: 'ask', format: 'strong' }),
+    ).rejects.toBe('host bridge unavailable');
   });
 
   it('passes each event payload to the handler and unlistens by id', async () => {

@@ -26,6 +26,12 @@ export interface FileResult {
   code?: string;
   /** The code's parameters, such as the OS's error number and its own words. */
   params?: Record<string, unknown>;
+  /**
+   * The input as the user knows it: relative to a selected folder's parent
+   * ("照片/a/b.jpg"), or the file's name for a file selected by itself. Hosts
+   * without folders send none.
+   */
+  relative_path?: string;
 }
 
 /** The steps of one file's handling, as a failed row names them. */
@@ -37,6 +43,8 @@ export interface BatchResult {
   /** Failed rows; skipped ones are not among them. */
   fail_count: number;
   skip_count: number;
+  /** Files other than containers that a decryption of folders left alone (0 without folders). */
+  left_alone_count?: number;
   results: FileResult[];
 }
 
@@ -54,6 +62,8 @@ export interface BatchArgs {
   outputDir: string;
   key: string;
   conflicts: ConflictPolicy;
+  /** Folders among the inputs are walked, their files handled in a mirrored tree. */
+  recursive?: boolean;
 }
 
 /**
@@ -74,11 +84,26 @@ export interface BytesPayload {
 }
 
 /** Around the key derivation of one strong-container file of a running batch. */
-export interface StagePayload {
+export interface KeyStagePayload {
   current: number;
   total: number;
   /** "key" while the file's key is derived (about a second), "data" once its bytes follow. */
   stage: 'key' | 'data';
+}
+
+/** The selected folders being walked before a batch's work starts: the files found so far. */
+export interface ScanStagePayload {
+  stage: 'scan';
+  files: number;
+}
+
+export type StagePayload = KeyStagePayload | ScanStagePayload;
+
+/** What a folder holds, as a batch would walk it. */
+export interface FolderSummary {
+  files: number;
+  bytes: number;
+  folders: number;
 }
 
 /**
@@ -149,6 +174,11 @@ export interface FileFilter {
 
 interface Bridge {
   invoke(cmd: string, args?: unknown): Promise<unknown>;
+  /**
+   * Present where the host has a route of its own for the calls that carry a
+   * password, one that keeps them out of the web engine's messages.
+   */
+  invokeSealed?(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }
@@ -180,12 +210,28 @@ async function invoke<T>(cmd: string, args?: object): Promise<T> {
   }
 }
 
+/** A call that carries the password: by the sealed route when the host has one. */
+async function invokeWithPassword<T>(cmd: string, args: { key: string }): Promise<T> {
+  try {
+    const found = bridge();
+    if (found.invokeSealed) return (await found.invokeSealed(cmd, args)) as T;
+    return (await found.invoke(cmd, args)) as T;
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
 export function batchEncryptFiles(args: EncryptBatchArgs): Promise<BatchResult> {
-  return invoke<BatchResult>('batch_encrypt_files', args);
+  return invokeWithPassword<BatchResult>('batch_encrypt_files', args);
 }
 
 export function batchDecryptFiles(args: BatchArgs): Promise<BatchResult> {
-  return invoke<BatchResult>('batch_decrypt_files', args);
+  return invokeWithPassword<BatchResult>('batch_decrypt_files', args);
+}
+
+/** Counts a folder's files and their bytes; rejects for a missing path or a non-folder. */
+export function folderSummary(path: string): Promise<FolderSummary> {
+  return invoke<FolderSummary>('folder_summary', { path });
 }
 
 /** Stops every batch this window runs; resolves with how many were stopped. */
@@ -305,6 +351,15 @@ export async function openFilesDialog(options: {
   return Array.isArray(picked) ? picked : [picked];
 }
 
+/** Folder dialog that picks one or more folders; resolves with them, or null when cancelled. */
+export async function openFoldersDialog(options: { title: string }): Promise<string[] | null> {
+  const picked = await invoke<string | string[] | null>('plugin:dialog|open', {
+    options: { ...options, directory: true, multiple: true },
+  });
+  if (picked === null || picked === undefined) return null;
+  return Array.isArray(picked) ? picked : [picked];
+}
+
 /**
  * Folder dialog, opening in `defaultPath` when given; resolves with the picked
  * folder, or null when cancelled.
@@ -325,4 +380,19 @@ export function openUrl(url: string): Promise<void> {
 
 export function revealItemInDir(path: string): Promise<void> {
   return invoke<void>('plugin:opener|reveal_item_in_dir', { paths: [path] });
+}
+
+/** The user's locale as the host read it, and the page language it names. */
+export interface UserLocale {
+  locale: string;
+  language: string;
+}
+
+export function userLocale(): Promise<UserLocale> {
+  return invoke<UserLocale>('plugin:app|locale');
+}
+
+/** Tells the host the page's language: the window's own title follows it. */
+export function setWindowLanguage(language: string): Promise<void> {
+  return invoke<void>('plugin:app|set_language', { language });
 }

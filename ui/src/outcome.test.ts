@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BatchResult, FileResult } from './host';
-import { batchOutcome } from './outcome';
+import { batchOutcome, rowsInView } from './outcome';
 
 type Row = 'ok' | 'failed' | 'skipped' | 'stopped';
 
@@ -59,5 +59,24 @@ describe('the toast of a finished batch', () => {
     const result = answer(['failed']);
     Object.assign(result.results[0], coded);
     expect(batchOutcome(result).text).toBe(text);
+  });
+});
+
+describe('files a decryption of folders left alone', () => {
+  it.each<[Row[], number, string, string]>([
+    [['ok'], 3, 'info', '完成: 成功 1 个, 跳过 3 个非 .enc 文件'],
+    [['ok', 'skipped'], 1, 'info', '完成: 成功 1 个, 跳过 1 个, 跳过 1 个非 .enc 文件'],
+    [['ok', 'failed'], 2, 'warning', '完成: 成功 1 个, 失败 1 个, 跳过 2 个非 .enc 文件'],
+    [['ok'], 0, 'success', '全部成功: 1 个文件'],
+  ])('%j with %i left alone: %s "%s"', (rows, left_alone_count, kind, text) => {
+    expect(batchOutcome({ ...answer(rows), left_alone_count })).toEqual({ kind, text });
+  });
+});
+
+describe('the order of the result list', () => {
+  it('puts failures and skips first, each part in the batch order; a stopped file is no failure', () => {
+    const rows: Row[] = ['ok', 'failed', 'stopped', 'skipped', 'ok', 'failed'];
+    const shown = rowsInView(answer(rows).results).map((row) => row.input_path);
+    expect(shown).toEqual(['/in/1', '/in/3', '/in/5', '/in/0', '/in/2', '/in/4']);
   });
 });

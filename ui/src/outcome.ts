@@ -1,8 +1,12 @@
 import type { BatchResult, FileResult } from './host';
 import { t } from './i18n';
+import { zh } from './i18n/zh';
 
-/** The message of a file that a cancel stopped before it was written, from hosts that send no code. */
-const CANCELLED_MESSAGE = t('core.cancelled');
+/**
+ * The message of a file that a cancel stopped before it was written, from hosts
+ * that send no code: the host's own words, which are Chinese whatever the page shows.
+ */
+const CANCELLED_MESSAGE = zh['core.cancelled'];
 
 /** Whether a cancel stopped the row's file before it was written. */
 export function wasCancelled({ success, skipped, code, message }: FileResult): boolean {
@@ -13,6 +17,22 @@ export function wasCancelled({ success, skipped, code, message }: FileResult): b
 export interface Outcome {
   kind: 'success' | 'info' | 'warning';
   text: string;
+}
+
+/** Whether the row is one the user must look at: a failure (a cancelled file is none) or a skip. */
+function needsLook(row: FileResult): boolean {
+  return !row.success && !wasCancelled(row);
+}
+
+/**
+ * The rows as the result list shows them: failures and skips first, then the
+ * rest, each part in the batch's own order.
+ */
+export function rowsInView(results: readonly FileResult[]): FileResult[] {
+  const first: FileResult[] = [];
+  const rest: FileResult[] = [];
+  for (const row of results) (needsLook(row) ? first : rest).push(row);
+  return first.length === 0 ? [...results] : first.concat(rest);
 }
 
 /**
@@ -26,12 +46,14 @@ export function batchOutcome(result: BatchResult): Outcome {
   const skip_count = result.skip_count ?? 0;
   const stopped = results.filter(wasCancelled).length;
   const failed = fail_count - stopped;
-  if (stopped === 0 && failed === 0 && skip_count === 0) {
+  const leftAlone = result.left_alone_count ?? 0;
+  if (stopped === 0 && failed === 0 && skip_count === 0 && leftAlone === 0) {
     return { kind: 'success', text: t('outcome.allSucceeded', { count: success_count }) };
   }
   const counts = [t('results.succeeded', { count: success_count })];
   if (failed > 0) counts.push(t('results.failed', { count: failed }));
   if (skip_count > 0) counts.push(t('results.skipped', { count: skip_count }));
+  if (leftAlone > 0) counts.push(t('results.leftAlone', { count: leftAlone }));
   return {
     kind: failed > 0 ? 'warning' : 'info',
     text: t(stopped > 0 ? 'outcome.cancelled' : 'outcome.done', { counts: counts.join(', ') }),

@@ -18,6 +18,12 @@ Result<UniqueFd> open_for_reading(const std::string& path, bool nonblocking) {
   return fd;
 }
 
+Result<UniqueFd> duplicate(int fd) {
+  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy.valid()) return std::unexpected(last_error());
+  return copy;
+}
+
 Result<UniqueFd> open_terminal() {
   UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(last_error());

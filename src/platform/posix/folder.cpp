@@ -1,11 +1,15 @@
 #include "platform/folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -40,7 +44,98 @@ std::optional<mode_t> umask_from_proc() {
   return static_cast<mode_t>(mask & 0777);
 }
 
+FileKind listed_kind(unsigned char type) {
+  switch (type) {
+    case DT_REG: return FileKind::regular;
+    case DT_DIR: return FileKind::folder;
+    case DT_LNK: return FileKind::link;
+    default: return FileKind::other;
+  }
+}
+
+Result<FileIdentity> folder_identity(int fd) {
+  const auto status = descriptor_status(fd);
+  if (!status) return std::unexpected(status.error());
+  if (status->kind != FileKind::folder) return std::unexpected(ENOTDIR);
+  return status->identity;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 }  // namespace
+
+Result<WalkedFolder> WalkedFolder::open(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  const auto identity = folder_identity(fd.get());
+  if (!identity) return std::unexpected(identity.error());
+  return WalkedFolder(std::move(fd), *identity);
+}
+
+Result<WalkedFolder> WalkedFolder::open_child(const std::string& name) const {
+  UniqueFd fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  const auto identity = folder_identity(fd.get());
+  if (!identity) return std::unexpected(identity.error());
+  return WalkedFolder(std::move(fd), *identity);
+}
+
+Result<std::vector<ListedEntry>> WalkedFolder::list() const {
+  // The listing reads through a descriptor of its own: this one keeps its place.
+  UniqueFd own(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!own.valid()) return std::unexpected(last_error());
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(own.get()));
+  if (!dir) return std::unexpected(last_error());
+  own.release();  // the stream closes it
+  std::vector<ListedEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return std::unexpected(errno);
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    ListedEntry listed{std::string(name), listed_kind(entry->d_type)};
+    if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not say in the listing. A name gone meanwhile is no entry.
+      const auto status = status_at(listed.name);
+      if (!status && status.error() == ENOENT) continue;
+      listed.kind = status ? status->kind : FileKind::other;
+    }
+    entries.push_back(std::move(listed));
+  }
+  std::ranges::sort(entries, {}, &ListedEntry::name);
+  return entries;
+}
+
+Result<FileStatus> WalkedFolder::status_at(const std::string& name) const {
+  struct stat info {};
+  if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(last_error());
+  }
+  return status_from(info);
+}
+
+Result<std::string> resolved_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return std::unexpected(last_error());
+  return std::string(resolved.get());
+}
+
+Result<void> make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  const int error = last_error();
+  if (error == EEXIST) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  }
+  return std::unexpected(error);
+}
 
 FileMode plain_create_mode() {
   if (const auto mask = umask_from_proc()) return 0666 & ~*mask;

@@ -36,6 +36,10 @@ Result<InputFile> InputFile::open(const std::string& path) {
   // O_NONBLOCK: a pipe without a writer or a device must not hold the worker.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(last_error());
+  return adopt(std::move(fd));
+}
+
+Result<InputFile> InputFile::adopt(UniqueFd fd) {
   const auto status = descriptor_status(fd.get());
   if (!status) return std::unexpected(status.error());
   if (status->kind == FileKind::folder) return std::unexpected(EISDIR);

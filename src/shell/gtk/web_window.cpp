@@ -53,7 +53,7 @@ Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key) {
   auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string allow = std::string(kAssetScheme) + "://*/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
-  const std::string source = bridge_script(open_channel(), frame_key);
+  const std::string source = bridge_script(open_channel(), frame_key, sealed_channel_opener());
   const auto script = UserScriptRef::adopt(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
@@ -122,6 +122,11 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 WebWindow::WebWindow(Host& host, const WindowSettings& settings)
     : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key())) {
   auto context = make_web_context(settings, this, &WebWindow::on_scheme_request);
+  sealed_ = open_sealed_channel(
+      context.get(), host_.main_thread(),
+      [this](std::string_view frame, std::string_view message, Responder responder) {
+        host_.dispatch(*this, frame, message, std::move(responder));
+      });
 
   const auto web_settings = Ref<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_javascript(web_settings.get(), !settings.javascript_disabled);
@@ -136,6 +141,8 @@ WebWindow::WebWindow(Host& host, const WindowSettings& settings)
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                        "user-content-manager", content_manager_.get(), "settings",
                                        web_settings.get(), nullptr));
+
+  if (sealed_) sealed_->order_answers_after_scripts_of([this] { return view_; });
 
   if (settings.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
@@ -217,6 +224,10 @@ void WebWindow::evaluate(const std::string& script) {
 
 void WebWindow::present() {
   if (window_) gtk_window_present(window_);
+}
+
+void WebWindow::set_title(const std::string& title) {
+  if (window_) gtk_window_set_title(window_, title.c_str());
 }
 
 bool WebWindow::begin_move_drag() {

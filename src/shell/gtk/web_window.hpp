@@ -12,6 +12,7 @@
 #include "shell/gtk/first_frame.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/input_gate.hpp"
+#include "shell/gtk/sealed_channel.hpp"
 #include "shell/host.hpp"
 #include "shell/host_window.hpp"
 
@@ -30,6 +31,7 @@ class WebWindow final : public HostWindow {
   bool shows_embedded_page() const override;
   void evaluate(const std::string& script) override;
   void present() override;
+  void set_title(const std::string& title) override;
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
@@ -67,6 +69,8 @@ class WebWindow final : public HostWindow {
   std::unique_ptr<DropTarget> drop_target_;
   std::unique_ptr<FirstFrameGate> first_frame_;
   std::unique_ptr<InputGate> input_gate_;
+  // The route of the calls that carry a password; null where the extension is missing.
+  std::unique_ptr<SealedChannel> sealed_;
 };
 
 }  // namespace sealdrop::shell::gtk

@@ -164,6 +164,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
   ASSERT_FALSE(page_part(start).empty()) << listing(start);
   const std::vector<Entry> expected_start = {
       {"push button", "切换到深色主题"},
+      {"push button", "切换到 English"},
       {"push button", "最小化"},
       {"push button", "最大化"},
       {"push button", "关闭"},
@@ -172,6 +173,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
       {"page tab", "解密"},
       {"scroll pane", "加密"},  // the tab panel, named by its tab
       {"push button", "点击选择文件"},
+      {"push button", "选择文件夹"},
       {"entry", "输出文件夹"},
       {"push button", "选择"},
       {"password text", "密码"},
@@ -203,7 +205,8 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
       "return [...document.querySelectorAll('.results-list .ant-list-item .result-msg')]"
       ".map((e) => e.textContent);");
   ASSERT_TRUE(shown.ok && shown.value.is_array() && shown.value.size() == 3) << shown.value;
-  const std::string missing = shown.value[1].get<std::string>();
+  // The failed row comes first.
+  const std::string missing = shown.value[0].get<std::string>();
   EXPECT_TRUE(missing.starts_with("打开文件失败")) << missing;
 
   const std::vector<Node> after = tree();
@@ -211,12 +214,9 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndNameAndRowsReadAsTheirText) {
   for (const Entry& entry : controls(after, true))
     if (entry.first == "list item" && !entry.second.starts_with("移除")) rows.push_back(entry);
   const std::vector<Entry> expected_rows = {
-      {"list item", "cat.jpg"},
-      {"list item", "gone.png"},
-      {"list item", "notes.txt"},
-      {"list item", "cat.jpg: 成功"},
-      {"list item", "gone.png: " + missing},
-      {"list item", "notes.txt: 成功"},
+      {"list item", "cat.jpg"},       {"list item", "gone.png"},
+      {"list item", "notes.txt"},     {"list item", "gone.png: " + missing},
+      {"list item", "cat.jpg: 成功"}, {"list item", "notes.txt: 成功"},
   };
   EXPECT_EQ(rows, expected_rows) << listing(page_part(after));
   // The buttons of the rows and of the file list are named for what they do.

@@ -6,7 +6,10 @@ namespace sealdrop::e2e {
 inline constexpr char kFilesButton[] = ".drop-zone, .file-btn";
 inline constexpr char kFolderButton[] = ".form-section .ant-input-suffix .ant-btn";
 inline constexpr char kPassword[] = ".form-section input[type=password]";
-inline constexpr char kConfirmation[] = ".form-section input[placeholder=\"请再次输入密码\"]";
+// By its placeholder, in either of the page's languages.
+inline constexpr char kConfirmation[] =
+    ".form-section input[placeholder=\"请再次输入密码\"], "
+    ".form-section input[placeholder=\"Enter the password again\"]";
 inline constexpr char kStrongSwitch[] = ".strong-switch button[role=switch]";
 inline constexpr char kSubmit[] = ".submit-btn";
 inline constexpr char kCancel[] = ".cancel-btn";

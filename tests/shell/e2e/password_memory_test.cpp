@@ -220,6 +220,10 @@ class PasswordMemory : public testing::Test {
   // Fills the form and does what `call` says with the password, until every answer is in.
   void run(Call call, const MaskedPassword& password) {
     fresh_page();
+    // Without the sealed route the page's calls fall back to script messages, whose copies
+    // lie in the web engine's memory: say so before the scan does.
+    ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"))
+        << "the page has no sealed route to the host";
     const bool strong = call == Call::strong_batch || call == Call::cancelled_batch;
     if (strong) {
       const std::string state = "document.querySelector(" + Json(kStrongSwitch).dump() +
@@ -263,10 +267,12 @@ class PasswordMemory : public testing::Test {
         EXPECT_EQ(page.texts(".results-list .result-msg"), Json({"成功"}));
         break;
       case Call::argument_error: {
-        // The page never sends a call the host refuses: the bridge is called the way a
-        // page script would, with the field's text, which this process never sees.
+        // The page never sends a call the host refuses: the bridge is called the way the
+        // page's host module calls it with a password, with the field's text, which this
+        // process never sees.
         const JsResult refused = h.eval_js(
-            "return await window.__SEALDROP__.invoke('encrypt_file', { inputPath: 7, outputPath: "
+            "return await window.__SEALDROP__.invokeSealed('encrypt_file', { inputPath: 7, "
+            "outputPath: "
             "'x.enc', key: document.querySelector(" +
             Json(std::string(kPassword)).dump() +
             ").value }).then(() => 'answered', (e) => ({ e }));");
@@ -294,6 +300,34 @@ class PasswordMemory : public testing::Test {
   TempDir dir;
   int runs = 0;
 };
+
+// The sealed route is the bridge's alone, and its calls meet the host's dispatch as script
+// messages do: routed by name, answered with the same envelope, refused the same way.
+TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
+  ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"));
+  const JsResult raw = h.eval_js("return typeof window.__SEALDROP_SEALED__;");
+  ASSERT_TRUE(raw.ok);
+  EXPECT_EQ(raw.value, "undefined") << "a page script can reach the extension's function";
+
+  struct Case {
+    const char* call;
+    Json answer;  // what the promise settles with: {ok: value} or {err: text}
+  };
+  const Case cases[] = {
+      {"invokeSealed('plugin:window|is_maximized')", {{"ok", false}}},
+      {"invokeSealed('no_such_command', { key: 'k' })",
+       {{"err", "Command no_such_command not found"}}},
+      {"invokeSealed('plugin:app|no_such_operation', { key: 'k' })",
+       {{"err", "Command plugin:app|no_such_operation not allowed by ACL"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const JsResult settled = h.eval_js(std::string("return await window.__SEALDROP__.") + c.call +
+                                       ".then((ok) => ({ ok }), (err) => ({ err }));");
+    ASSERT_TRUE(settled.ok) << settled.value;
+    EXPECT_EQ(settled.value, c.answer);
+  }
+}
 
 // Each call is made with a password of its own, typed into a fresh page. After its answers
 // have arrived the host's memory is scanned for it and for every password typed before.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -193,11 +194,13 @@ TEST_F(SingleInstance, LaterLaunchesReplaceTheSelection) {
        {"a b.jpg"},
        "encrypt",
        "1 个文件不存在，已忽略"},
+      // a folder is one item, listed first with its walk's summary; a selection of
+      // folders and ".enc" files decrypts
       {{"猫 a.enc", "folder"},
        {{"paths", {at("猫 a.enc")}}, {"folders", {at("folder")}}, {"missing", 0}},
-       {"a b.jpg"},  // kept from the case before
-       "encrypt",
-       "暂不支持文件夹"},
+       {"folder · 0 个文件 · 0 B", "猫 a.enc"},
+       "decrypt",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Json(c.args).dump());
@@ -222,7 +225,7 @@ TEST_F(SingleInstance, LaterLaunchesReplaceTheSelection) {
   launch_again({});
   h.pump(500ms);
   EXPECT_EQ(h.eval_js("return window.__e2eOpened.length;").value, 0);
-  EXPECT_EQ(file_names(), Json({"a b.jpg"}));
+  EXPECT_EQ(file_names(), std::rbegin(cases)->shown);
   EXPECT_EQ(page.count(kWarnings), 0);
 }
 

@@ -211,7 +211,7 @@ void window_manager_maximize(bool maximize) {
 }
 
 TEST_F(UnderWindowManager, MaximiseButtonTellsTheWindowsState) {
-  constexpr char kButton[] = ".titlebar-right .titlebar-btn:nth-child(3)";
+  constexpr char kButton[] = ".titlebar-right .titlebar-btn:nth-child(4)";
   const auto shows = [&](const char* name, const char* icon) {
     return h.wait_for(std::string("(() => { const b = document.querySelector('") + kButton +
                       "'); return b?.getAttribute('aria-label') === '" + name +

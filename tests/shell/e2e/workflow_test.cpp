@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 
@@ -256,15 +257,16 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
   run_batch();
   EXPECT_TRUE(seen(".progress-section"));
   EXPECT_EQ(page.count(".progress-section"), 0);
-  EXPECT_EQ(row_outcomes(), Json({"success", "success", "error"}));
+  // The failed row comes first.
+  EXPECT_EQ(row_outcomes(), Json({"error", "success", "success"}));
   EXPECT_EQ(page.texts(".results-list .result-file"),
-            Json({"cat.png", "photo.jpg", "missing.gif"}));
+            Json({"missing.gif", "cat.png", "photo.jpg"}));
   const Json messages = page.texts(".results-list .result-msg");
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[0], "成功");
+  EXPECT_NE(messages[0], "成功");
+  EXPECT_NE(messages[0], "");
   EXPECT_EQ(messages[1], "成功");
-  EXPECT_NE(messages[2], "成功");
-  EXPECT_NE(messages[2], "");
+  EXPECT_EQ(messages[2], "成功");
   EXPECT_TRUE(toast_shows("完成: 成功 2 个, 失败 1 个"));
   EXPECT_EQ(names_in(dir / "sealed"), (std::set<std::string>{"cat.enc", "photo.enc"}));
   // The finished batch as users see it (tools/make-screenshots.sh makes the shipped ones).
@@ -676,10 +678,11 @@ TEST_F(Workflow, ConflictQuestionSettlesEachExistingFile) {
                            Json(name).dump()));
   }
   ASSERT_TRUE(batch_answered(before));
-  EXPECT_EQ(row_outcomes(), Json({"success", "skipped", "success"}));
+  // The skipped row comes first.
+  EXPECT_EQ(row_outcomes(), Json({"skipped", "success", "success"}));
   EXPECT_EQ(page.texts(".results-list .result-file"),
-            Json({"a.png → a (1).enc", "b.png", "c.png"}));
-  EXPECT_EQ(page.texts(".results-list .result-msg")[1], "已跳过: 文件已存在");
+            Json({"b.png", "a.png → a (1).enc", "c.png"}));
+  EXPECT_EQ(page.texts(".results-list .result-msg")[0], "已跳过: 文件已存在");
   EXPECT_TRUE(toast_shows("完成: 成功 2 个, 跳过 1 个"));
   EXPECT_EQ(names_in(dir / "sealed"),
             (std::set<std::string>{"a.enc", "a (1).enc", "b.enc", "c.enc"}));
@@ -768,6 +771,8 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     fs::copy_file(dir / "cat.png", many.back());
   }
 
+  // Chinese snapshots keep their names; English ones are named "en-…".
+  std::string prefix;
   const auto check = [&](const std::string& state, std::chrono::milliseconds rest = 400ms) {
     h.pump(rest);  // the form comes to rest
     const JsResult faults = h.eval_js(kLayoutFaults);
@@ -779,25 +784,43 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     ASSERT_TRUE(h.wait_for("document.querySelector('.ant-message-notice') === null"));
     page.park_pointer();
     h.pump(400ms);
-    EXPECT_TRUE(h.snapshot(shots / ("light-" + name + ".png")));
+    EXPECT_TRUE(h.snapshot(shots / (prefix + "light-" + name + ".png")));
     ASSERT_TRUE(page.click(kThemeToggle));
     ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') !== null"));
     page.park_pointer();
     h.pump(400ms);
     check(name + ", dark");
-    EXPECT_TRUE(h.snapshot(shots / ("dark-" + name + ".png")));
+    EXPECT_TRUE(h.snapshot(shots / (prefix + "dark-" + name + ".png")));
     ASSERT_TRUE(page.click(kThemeToggle));
     ASSERT_TRUE(h.wait_for("document.querySelector('.app-container.dark') === null"));
   };
   const bool asks = host_asks_about_conflicts();
-
-  for (const auto& [width, height] : {std::pair{400, 600}, std::pair{800, 700}}) {
+  // Both languages, English with its longer texts too; the page starts in the one its
+  // storage remembers. Whatever happens below, the next scenarios start in Chinese.
+  struct ForgetLanguage {
+    Harness& h;
+    ~ForgetLanguage() { h.eval_js("localStorage.removeItem('sealdrop.language'); return null;"); }
+  } forget{h};
+  struct Run {
+    std::string language;
+    int width;
+    int height;
+  };
+  for (const auto& [language, width, height] :
+       {Run{"zh", 400, 600}, Run{"zh", 800, 700}, Run{"en", 400, 600}, Run{"en", 800, 700}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    SCOPED_TRACE(size);
+    SCOPED_TRACE(language + " " + size);
+    prefix = language == "zh" ? "" : language + "-";
+    ASSERT_TRUE(
+        h.eval_js("localStorage.setItem('sealdrop.language', '" + language + "'); return null;")
+            .ok);
     ASSERT_TRUE(reload_page());
+    ASSERT_TRUE(h.wait_for(
+        "document.querySelector('.titlebar-title')?.textContent === " +
+        Json(language == "zh" ? "Norvane文件加密工具" : "Norvane File Encryption").dump()));
     ASSERT_TRUE(h.resize(width, height));
-    const fs::path sealed = dir / ("sealed-" + size);
-    const fs::path restored = dir / ("restored-" + size);
+    const fs::path sealed = dir / ("sealed-" + prefix + size);
+    const fs::path restored = dir / ("restored-" + prefix + size);
     fs::create_directory(sealed);
     fs::create_directory(restored);
 
@@ -831,7 +854,7 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
       ASSERT_TRUE(question_about("a-large-video.enc"));
       EXPECT_EQ(page.count(".progress-section"), 1);
       EXPECT_EQ(page.count(kResultRows), 0) << "the last batch's results show during this one";
-      EXPECT_TRUE(h.snapshot(shots / ("light-" + size + "-running.png")));
+      EXPECT_TRUE(h.snapshot(shots / (prefix + "light-" + size + "-running.png")));
       check("running, asked about an existing file", 0ms);
       ASSERT_TRUE(page.click(".conflict-apply-to-rest input"));
       ASSERT_TRUE(h.wait_for("document.querySelector('.conflict-apply-to-rest input').checked"));
@@ -856,6 +879,82 @@ TEST_F(Workflow, LayoutStaysWholeAtBothSizes) {
     shoot(size + "-decrypt-results");
   }
   ASSERT_TRUE(h.resize(400, 600));
+}
+
+// Every regular file of a tree, by its path in the tree, with its bytes; links are not followed.
+std::map<std::string, Bytes> tree_files(const fs::path& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && !entry.is_symlink())
+      files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
+  return files;
+}
+
+// A folder dropped on the window is encrypted into a mirrored tree, and that tree dropped back
+// is decrypted to the same files, empty folders too. Strong containers keep the names, so the
+// restored tree can be compared name for name.
+TEST_F(Workflow, DroppedFolderIsEncryptedAndDecryptedBack) {
+  struct ForgetChoice {
+    Harness& h;
+    ~ForgetChoice() { h.eval_js("localStorage.clear(); return null;"); }
+  } forget{h};
+  const JsResult summary_known = h.invoke("folder_summary", {{"path", dir.path().string()}});
+  if (!summary_known.ok && summary_known.value == "Command folder_summary not found")
+    GTEST_SKIP() << "the host does not walk folders yet";
+
+  const fs::path album = dir / "相册 2024";
+  fs::create_directories(album / "旅行" / "day 1");
+  fs::create_directories(album / "empty");
+  write_png(album / "cat.png");
+  write_file(album / "旅行" / "day 1" / "notes.md", {'#', ' ', 'd', 'a', 'y', '\n'});
+  write_file(album / ".hidden", {0, 1, 2, 3});
+  fs::create_symlink(album / "cat.png", album / "link.png");
+  fs::create_directory(dir / "sealed");
+  fs::create_directory(dir / "restored");
+  const auto drop_folder = [&](const fs::path& folder) {
+    char* text = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+    const std::string line = std::string(text) + "\r\n";
+    g_free(text);
+    ASSERT_TRUE(shell::gtk::simulate_drop(h.app(), "main", line));
+  };
+
+  bring_into_view(kStrongSwitch);
+  ASSERT_TRUE(page.click(kStrongSwitch));
+  ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kStrongSwitch).dump() +
+                         ")?.getAttribute('aria-checked') === 'true'"));
+  drop_folder(album);
+  // One item, counted by the host: the link is not followed, so three files.
+  ASSERT_TRUE(
+      h.wait_for("document.querySelector('.file-list .folder-item .file-name')"
+                 "?.textContent.startsWith('相册 2024 · 3 个文件 · ')"))
+      << page.texts(".file-list .file-name");
+  pick_folder(dir / "sealed");
+  type_password("folders, whole");
+  bring_into_view(kSubmit);
+  run_batch();
+  // The link's row comes first, skipped; its path in the tree names it.
+  EXPECT_EQ(row_outcomes(), Json({"skipped", "success", "success", "success"}));
+  EXPECT_EQ(page.texts(".results-list .result-file")[0], "相册 2024/link.png");
+  EXPECT_TRUE(toast_shows("完成: 成功 3 个, 跳过 1 个"));
+  EXPECT_TRUE(fs::is_directory(dir / "sealed" / "相册 2024" / "empty"));
+  EXPECT_EQ(tree_files(dir / "sealed" / "相册 2024").size(), 3u);
+
+  // Back: the mirrored tree, with a stray file that is no container, into another folder.
+  write_file(dir / "sealed" / "相册 2024" / "readme.txt", {'h', 'i'});
+  ASSERT_TRUE(page.click(kDecryptTab));
+  ASSERT_TRUE(h.wait_for("document.querySelector('.drop-zone') !== null"));
+  drop_folder(dir / "sealed" / "相册 2024");
+  ASSERT_TRUE(h.wait_for("document.querySelectorAll('.file-list .folder-item').length === 1"));
+  pick_folder(dir / "restored");
+  bring_into_view(kSubmit);
+  run_batch();
+  EXPECT_EQ(row_outcomes(), Json({"success", "success", "success"}));
+  EXPECT_TRUE(toast_shows("跳过 1 个非 .enc 文件"));
+
+  std::map<std::string, Bytes> original = tree_files(album);
+  EXPECT_EQ(tree_files(dir / "restored" / "相册 2024"), original);
+  EXPECT_TRUE(fs::is_directory(dir / "restored" / "相册 2024" / "empty"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "restored" / "相册 2024" / "link.png")));
 }
 
 }  // namespace

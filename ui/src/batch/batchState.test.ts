@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { BatchResult, ConflictPayload } from '../host';
-import { batchReducer, idleBatch, type BatchEvent, type BatchState, type ShownResult } from './batchState';
+import {
+  batchReducer,
+  idleBatch,
+  scanning,
+  type BatchEvent,
+  type BatchState,
+  type ShownResult,
+} from './batchState';
 
 const run = (events: BatchEvent[], from: BatchState = idleBatch) => events.reduce(batchReducer, from);
 
@@ -118,5 +125,23 @@ describe('a batch\'s life', () => {
       conflicts: [],
       previous: null,
     });
+  });
+});
+
+describe('the walk of the selected folders', () => {
+  const scan = (files: number): BatchEvent => ({ type: 'stage', payload: { stage: 'scan', files } });
+  const status = (name: string): BatchEvent => ({
+    type: 'progress',
+    payload: { current: 0, total: 9, file_name: '', status: name },
+  });
+  it.each<[string, BatchEvent[], number | null]>([
+    ['counts the files found so far', [started(), scan(10), scan(12_345)], 12_345],
+    ['goes on through the start of the batch', [started(), scan(9), status('starting')], 9],
+    ['ends with the first file', [started(), scan(9), status('starting'), status('processing')], null],
+    ['is not shown while no batch of the page runs', [scan(9)], null],
+    ['is forgotten when the batch ends', [started(), scan(9), ended(null)], null],
+    ['is not carried into the next batch', [started(), scan(9), ended(answer(1)), started()], null],
+  ])('%s', (_case, events, expected) => {
+    expect(scanning(run(events))).toBe(expected);
   });
 });

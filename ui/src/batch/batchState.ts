@@ -25,6 +25,10 @@ export interface BatchState {
   bytes: ByteTrack | null;
   /** The input (its `current`) whose key is being derived, while one is. */
   derivingKeyOf: number | null;
+  /** The batch walks selected folders: its count is of the files found in them. */
+  recursive: boolean;
+  /** Files the walk of the selected folders has found so far; null before it reports. */
+  scanned: number | null;
   /** A cancel was asked for and has not been answered yet. */
   cancelling: boolean;
   result: ShownResult | null;
@@ -40,7 +44,7 @@ export interface BatchState {
 }
 
 export type BatchEvent =
-  | { type: 'started'; at: number }
+  | { type: 'started'; at: number; recursive?: boolean }
   | { type: 'progress'; payload: ProgressPayload }
   | { type: 'bytes'; payload: BytesPayload; at: number }
   | { type: 'stage'; payload: StagePayload }
@@ -59,6 +63,8 @@ export const idleBatch: BatchState = {
   progress: null,
   bytes: null,
   derivingKeyOf: null,
+  recursive: false,
+  scanned: null,
   cancelling: false,
   result: null,
   previous: null,
@@ -77,6 +83,8 @@ export function batchReducer(state: BatchState, event: BatchEvent): BatchState {
         progress: null,
         bytes: null,
         derivingKeyOf: null,
+        recursive: event.recursive ?? false,
+        scanned: null,
         result: null,
         previous: state.result,
       };
@@ -89,9 +97,12 @@ export function batchReducer(state: BatchState, event: BatchEvent): BatchState {
       const track = state.bytes ?? { startedAt: state.startedAt, totalBytes: total_bytes, samples: [] };
       return { ...state, bytes: addSample(track, total_bytes, { at: event.at, doneBytes: done_bytes }) };
     }
-    case 'stage':
+    case 'stage': {
       if (!state.busy) return state;
-      return { ...state, derivingKeyOf: event.payload.stage === 'key' ? event.payload.current : null };
+      const { payload } = event;
+      if (payload.stage === 'scan') return { ...state, scanned: payload.files };
+      return { ...state, derivingKeyOf: payload.stage === 'key' ? payload.current : null };
+    }
     case 'conflictAsked':
       // Taken even when no batch of this page runs: a batch that outlived a reload waits too.
       return { ...state, conflicts: [...state.conflicts, event.conflict] };
@@ -108,6 +119,7 @@ export function batchReducer(state: BatchState, event: BatchEvent): BatchState {
         progress: null,
         bytes: null,
         derivingKeyOf: null,
+        scanned: null,
         // A batch that did nothing leaves the last results the latest.
         result: event.result ?? state.previous,
         previous: null,
@@ -118,4 +130,13 @@ export function batchReducer(state: BatchState, event: BatchEvent): BatchState {
     case 'resultCleared':
       return { ...state, result: null };
   }
+}
+
+/**
+ * The files found so far while the selected folders are walked, or null once the
+ * work on them has begun (or when nothing is walked).
+ */
+export function scanning({ busy, scanned, progress }: BatchState): number | null {
+  if (!busy || scanned === null) return null;
+  return progress === null || progress.status === 'starting' ? scanned : null;
 }

@@ -35,8 +35,15 @@ export interface Batch {
   claim: () => boolean;
   /** Gives up a claim made for a batch that then did not start. */
   release: () => void;
-  /** Runs a batch under a claim made before, and gives the claim up when it answers. */
-  run: (mode: Mode, request: () => Promise<BatchResult>) => Promise<BatchAnswer>;
+  /**
+   * Runs a batch under a claim made before, and gives the claim up when it
+   * answers. `recursive`: the batch walks selected folders.
+   */
+  run: (
+    mode: Mode,
+    request: () => Promise<BatchResult>,
+    recursive?: boolean,
+  ) => Promise<BatchAnswer>;
   /** Stops the batches this window runs; a failed cancel leaves them running, unreported. */
   cancel: () => Promise<void>;
   /** Answers the oldest question; an answer the host refuses (the batch ended meanwhile) is dropped. */
@@ -77,8 +84,9 @@ export function useBatch(): Batch {
     claimed.current = false;
   }, []);
 
-  const run = useCallback(async (mode: Mode, request: () => Promise<BatchResult>) => {
-    dispatch({ type: 'started', at: performance.now() });
+  const run = useCallback(
+    async (mode: Mode, request: () => Promise<BatchResult>, recursive = false) => {
+    dispatch({ type: 'started', at: performance.now(), recursive });
     try {
       const result = await request();
       dispatch({ type: 'ended', result: { mode, result } });
@@ -89,7 +97,9 @@ export function useBatch(): Batch {
     } finally {
       claimed.current = false;
     }
-  }, []);
+    },
+    [],
+  );
 
   const cancel = useCallback(async () => {
     if (cancelling.current) return;

@@ -1,10 +1,16 @@
 import { Flex, Progress, Typography } from 'antd';
+import { formatCount } from '../counts';
 import type { ProgressPayload } from '../host';
 import { t } from '../i18n';
 import { percentOf } from '../progress';
 
 interface ProgressAreaProps {
-  progress: ProgressPayload;
+  /** Null while the selected folders are still being walked. */
+  progress: ProgressPayload | null;
+  /** Files found so far while the selected folders are walked; null once the work has begun. */
+  scanned: number | null;
+  /** The batch walks folders: its count reads "第 812 / 1,234 个". */
+  countsFiles: boolean;
   /** Bytes, speed and time left, once the batch has reported bytes. */
   bytesLine: string | null;
   /** The bytes done in per cent, once the batch has reported bytes; the bar follows it. */
@@ -20,13 +26,35 @@ function fileShown({ status, file_name }: ProgressPayload): string {
   return file_name;
 }
 
-export function ProgressArea({ progress, bytesLine, bytePercent, derivingKey }: ProgressAreaProps) {
+function countShown({ current, total }: ProgressPayload, countsFiles: boolean): string {
+  if (!countsFiles) return `${current} / ${total}`;
+  return t('progress.fileOf', { current: formatCount(current), total: formatCount(total) });
+}
+
+export function ProgressArea({
+  progress,
+  scanned,
+  countsFiles,
+  bytesLine,
+  bytePercent,
+  derivingKey,
+}: ProgressAreaProps) {
+  if (scanned !== null || progress === null) {
+    return (
+      <div className="progress-section">
+        <Typography.Text type="secondary" className="scan-line">
+          {t('scan.progress', { files: formatCount(scanned ?? 0) })}
+        </Typography.Text>
+        <Progress percent={0} status="active" showInfo={false} />
+      </div>
+    );
+  }
   // In the byte line's place, so that the area keeps its height.
   const line = derivingKey ? t('progress.derivingKey') : bytesLine;
   return (
     <div className="progress-section">
       <Flex justify="space-between" align="center">
-        <Typography.Text type="secondary">{`${progress.current} / ${progress.total}`}</Typography.Text>
+        <Typography.Text type="secondary">{countShown(progress, countsFiles)}</Typography.Text>
         <Typography.Text type="secondary" ellipsis style={{ maxWidth: 150 }}>
           {fileShown(progress)}
         </Typography.Text>

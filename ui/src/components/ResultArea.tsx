@@ -5,11 +5,18 @@ import {
   MinusCircleOutlined,
 } from '@ant-design/icons';
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
+import { useMemo } from 'react';
 import type { BatchResult, FileResult } from '../host';
 import { t } from '../i18n';
 import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
+import { rowsInView } from '../outcome';
 import { fileNameOf, renamedOutput } from '../paths';
+import { VirtualList } from './VirtualList';
+
+/** A result row's height and the list's most height, as styles.css sets them. */
+const ROW_HEIGHT = 40;
+const LIST_HEIGHT = 120;
 
 interface ResultRowProps {
   result: FileResult;
@@ -35,7 +42,8 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   // The core's words for the row, from its code where the page knows it.
   const message = rowMessage(result);
   const outcome = success ? t('results.rowSucceeded') : message;
-  const inputName = fileNameOf(result.input_path);
+  // A file of a folder is named by its path in it; hosts without folders send none.
+  const inputName = result.relative_path || fileNameOf(result.input_path);
   const output = shownOutput(result, mode);
   const shown = output === null ? inputName : `${inputName} → ${output}`;
   const kind = rowClass(result);
@@ -77,6 +85,8 @@ interface ResultAreaProps {
 }
 
 export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
+  const rows = useMemo(() => rowsInView(result.results), [result.results]);
+  const leftAlone = result.left_alone_count ?? 0;
   return (
     <div className="results-section">
       <Flex justify="space-between" align="center" className="results-header">
@@ -97,15 +107,20 @@ export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
               <MinusCircleOutlined aria-hidden /> {result.skip_count}
             </Typography.Text>
           )}
+          {leftAlone > 0 && (
+            <Typography.Text type="secondary" className="results-left-alone">
+              {t('results.leftAlone', { count: leftAlone })}
+            </Typography.Text>
+          )}
         </Space>
       </Flex>
-      <List
-        size="small"
+      <VirtualList
+        items={rows}
+        rowHeight={ROW_HEIGHT}
+        viewHeight={LIST_HEIGHT}
         className="results-list"
-        dataSource={result.results}
-        renderItem={(fileResult) => (
-          <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />
-        )}
+        itemKey={(_, index) => index}
+        renderRow={(fileResult) => <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />}
       />
     </div>
   );

@@ -35,8 +35,8 @@ beforeEach(() => resetHost());
 
 describe('window buttons', () => {
   it.each([
-    [false, ['切换到深色主题', '最小化', '最大化', '关闭']],
-    [true, ['切换到浅色主题', '最小化', '最大化', '关闭']],
+    [false, ['切换到深色主题', '切换到 English', '最小化', '最大化', '关闭']],
+    [true, ['切换到浅色主题', '切换到 English', '最小化', '最大化', '关闭']],
   ])('dark %s: each button has a name, shown as its tooltip', async (isDark, names) => {
     const { user } = renderBar({ isDark });
     const buttons = screen.getAllByRole('button');

@@ -17,16 +17,28 @@ import {
   isMaximized,
   maximizeWindow,
   minimizeWindow,
+  setWindowLanguage,
   unmaximizeWindow,
 } from '../host';
-import { t } from '../i18n';
+import { setLanguage, t, useLanguage, type Language } from '../i18n';
+import { rememberLanguageChoice } from '../i18n/languageChoice';
 import { useCloseRequests, useWindowMaximized } from '../windowState';
 
-/** The question a close asks while a batch runs. */
+/** The question a close asks while a batch runs (in Chinese, the page's first language). */
 export const QUIT_QUESTION = t('quit.question');
 
 // Window operations that fail are not reported: the window simply stays as it is.
 const ignoreFailure = () => {};
+
+/**
+ * The title bar's language switch: the page changes at once, the choice is
+ * remembered for the next start, and the host titles the window to match.
+ */
+export function chooseLanguage(next: Language) {
+  setLanguage(next);
+  rememberLanguageChoice(next);
+  (async () => setWindowLanguage(next))().catch(ignoreFailure);
+}
 
 // A press that starts no drag must not start a text selection either: dragged
 // from the title text into the card, it would select the text there.
@@ -115,6 +127,7 @@ interface TitleBarProps {
 export function TitleBar({ isDark, onThemeChange, batchRunning = false }: TitleBarProps) {
   const maximized = useWindowMaximized();
   const quitQuestion = useCloseGuard(batchRunning);
+  const other: Language = useLanguage() === 'zh' ? 'en' : 'zh';
   return (
     <>
       <div className="titlebar" data-sealdrop-drag-region onMouseDown={keepSelection}>
@@ -130,6 +143,13 @@ export function TitleBar({ isDark, onThemeChange, batchRunning = false }: TitleB
           onClick={() => onThemeChange(!isDark)}
         >
           {isDark ? <SunOutlined aria-hidden /> : <MoonOutlined aria-hidden />}
+        </WindowButton>
+        <WindowButton
+          label={t('titleBar.language')}
+          className="titlebar-btn titlebar-language"
+          onClick={() => chooseLanguage(other)}
+        >
+          <span lang={other}>{t('titleBar.languageMark')}</span>
         </WindowButton>
         <WindowButton label={t('titleBar.minimize')} onClick={() => minimizeWindow().catch(ignoreFailure)}>
           <MinusOutlined aria-hidden />

@@ -20,6 +20,7 @@ describe('what keeps a submit from starting', () => {
     ['a confirmation that differs', { confirmation: 'secreT' }, 'mismatch'],
     ['no confirmation at all', { confirmation: '' }, 'mismatch'],
     ['nothing, when decryption asks for no confirmation', { mode: 'decrypt', confirmation: '' }, null],
+    ['nothing, with folders and no files', { files: [], folders: ['/in/photos'] }, null],
   ])('%s', (_, change, problem) => {
     expect(formProblem({ ...filled, ...change })).toBe(problem);
   });
@@ -83,6 +84,31 @@ describe('the form\'s changes', () => {
       [{ type: 'filesTaken', mode: 'encrypt', files: ['/a', '/b', '/c'] }, { type: 'fileRemoved', index: 1 }],
       filled,
       { files: ['/a', '/c'] },
+    ],
+    [
+      'folders that come with files replace both; files from the dialog keep the folders',
+      [
+        { type: 'filesTaken', mode: 'encrypt', files: ['/a'], folders: ['/f', '/g'] },
+        { type: 'filesTaken', mode: 'encrypt', files: ['/b'] },
+      ],
+      filled,
+      { files: ['/b'], folders: ['/f', '/g'] },
+    ],
+    [
+      'picked folders replace the folders and keep the files; one removed leaves the others',
+      [
+        { type: 'filesTaken', mode: 'encrypt', files: ['/a'], folders: ['/f'] },
+        { type: 'foldersPicked', folders: ['/g', '/h', '/i'] },
+        { type: 'folderRemoved', index: 1 },
+      ],
+      filled,
+      { files: ['/a'], folders: ['/g', '/i'] },
+    ],
+    [
+      'the other mode starts without folders too',
+      [{ type: 'foldersPicked', folders: ['/f'] }, { type: 'modeChanged', mode: 'decrypt' }],
+      filled,
+      { files: [], folders: [] },
     ],
     ['the strong switch', [{ type: 'strongChanged', strong: true }], filled, { strong: true }],
   ])('%s', (_, events, from, expected) => {

@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { formatTimeLeft } from '../byteProgress';
 import type { FileResult } from '../host';
 import { rowMessage } from './coreText';
-import { fillIn, hasText, t } from '.';
+import { en } from './en';
+import { zh } from './zh';
+import { fillIn, hasText, setLanguage, t, type Language, type TextKey } from '.';
 
 describe('the string table', () => {
   it.each<[string, Parameters<typeof t>, string]>([
@@ -77,5 +80,71 @@ describe('a row shown from its code', () => {
     ['a code named like an inherited key', { step: null, code: 'toString', params: {} }],
   ])('keeps the host\'s message for %s', (_, coded) => {
     expect(rowMessage(failed(coded))).toBe('the host\'s own words');
+  });
+});
+
+describe('the English table', () => {
+  afterEach(() => setLanguage('zh'));
+
+  const parameters = (text: string) => [
+    ...new Set([...text.matchAll(/\{(\w+)(?:\|[^{}]*)?\}/g)].map((match) => match[1])),
+  ].sort();
+
+  it('has every Chinese text\'s parameters, no more and no fewer, and no text left empty', () => {
+    for (const key of Object.keys(zh) as TextKey[]) {
+      expect({ key, parameters: parameters(en[key]) }).toEqual({ key, parameters: parameters(zh[key]) });
+      expect(en[key].trim(), key).not.toBe('');
+    }
+  });
+
+  it.each<[Language, Parameters<typeof t>, string]>([
+    ['en', ['files.count', { count: 1 }], '1 file'],
+    ['en', ['files.count', { count: 1234 }], '1,234 files'],
+    ['en', ['files.count', { count: 0 }], '0 files'],
+    ['zh', ['files.count', { count: 1234 }], '1234 个文件'],
+    ['en', ['offer.missing', { count: 1 }], 'Left out 1 missing file'],
+    ['en', ['outcome.allSucceeded', { count: 2 }], 'All done: 2 files'],
+    ['en', ['results.failed', { count: 12_000 }], '12,000 failed'],
+    // A count given no value keeps its place, its words too.
+    ['en', ['files.count'], '{count} {count|file|files}'],
+    ['en', ['password.tooLong', { bytes: 32 }], 'The password is over 32 bytes: only the first 32 bytes make the key'],
+  ])('%s: %j', (lang, args, expected) => {
+    setLanguage(lang);
+    expect(t(...args)).toBe(expected);
+  });
+
+  it.each<[Language, number, string]>([
+    ['en', 12, '12 s left'],
+    ['en', 200, '3 min 20 s left'],
+    ['en', 3600, '1 h left'],
+    ['en', 3900, '1 h 5 min left'],
+    ['zh', 200, '剩余 3 分 20 秒'],
+  ])('%s: %i seconds read "%s"', (lang, seconds, expected) => {
+    setLanguage(lang);
+    expect(formatTimeLeft(seconds)).toBe(expected);
+  });
+
+  it('fills in a core text only when its count is a number', () => {
+    setLanguage('en');
+    expect(fillIn(en['files.count'], { count: 3 })).toBe('3 files');
+    expect(fillIn(en['files.count'], { count: '3' })).toBeNull();
+    expect(fillIn(en['files.count'], {})).toBeNull();
+  });
+
+  it.each<[string, Partial<FileResult>, string]>([
+    [
+      'the step\'s prefix, then the OS\'s own words',
+      { step: 'open', code: 'os_error', params: { errno: 2, os_text: 'No such file or directory' } },
+      'Could not open the file: No such file or directory (os error 2)',
+    ],
+    [
+      'a cause under its own step is not prefixed twice',
+      { step: 'decrypt', code: 'header_rejected', params: {} },
+      'Decryption failed: Wrong password or damaged header',
+    ],
+    ['a decrypted file\'s type', { step: null, code: 'decrypted', params: { type: 'png' } }, 'Decrypted (png file)'],
+  ])('a row in English: %s', (_, coded, expected) => {
+    setLanguage('en');
+    expect(rowMessage(failed(coded))).toBe(expected);
   });
 });

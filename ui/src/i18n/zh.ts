@@ -12,6 +12,9 @@ export const zh = {
   'titleBar.maximize': '最大化',
   'titleBar.restore': '还原',
   'titleBar.close': '关闭',
+  // The language switch shows and names the language it switches to.
+  'titleBar.languageMark': 'EN',
+  'titleBar.language': '切换到 English',
   'quit.question': '正在处理文件，确定要退出吗？',
   'quit.quit': '退出',
   'quit.stay': '继续',
@@ -66,7 +69,6 @@ export const zh = {
   'strong.help': '说明',
 
   // Files offered by a dialog, a drop or a launch.
-  'offer.folders': '暂不支持文件夹',
   'offer.busy': '正在处理，请稍后再试',
   'offer.missing': '{count} 个文件不存在，已忽略',
 
@@ -139,6 +141,20 @@ export const zh = {
   'core.decrypted': '解密成功 ({type} 文件)',
   'core.skipped_exists': '已跳过: 文件已存在',
   'core.cancelled': '已取消',
+  'core.skipped_link': '已跳过: 符号链接',
+  'core.skipped_not_regular': '已跳过: 不是普通文件',
+  'core.name_not_utf8': '文件名不是有效的 UTF-8 编码',
+  'core.output_inside_selection': '输出文件夹不能位于所选文件夹之内',
+
+  // Whole folders: choosing them, their walk, and what a batch over them answers.
+  'folders.pick': '选择文件夹',
+  'folders.dialogTitle': '选择文件夹',
+  'folders.summary': '{name} · {files} 个文件 · {size}',
+  'folders.remove': '移除文件夹 {name}',
+  'selection.folders': '{count} 个文件夹',
+  'scan.progress': '正在扫描… {files} 个文件',
+  'progress.fileOf': '第 {current} / {total} 个',
+  'results.leftAlone': '跳过 {count} 个非 .enc 文件',
 } as const;
 
 export type TextKey = keyof typeof zh;

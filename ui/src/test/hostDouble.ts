@@ -60,8 +60,12 @@ export const host = {
   ),
   openFilesDialog: vi.fn<typeof Host.openFilesDialog>(async () => null),
   openFolderDialog: vi.fn<typeof Host.openFolderDialog>(async () => null),
+  openFoldersDialog: vi.fn<typeof Host.openFoldersDialog>(async () => null),
+  folderSummary: vi.fn<typeof Host.folderSummary>(() => new Promise(() => {})),
   openUrl: vi.fn<typeof Host.openUrl>(async () => {}),
   revealItemInDir: vi.fn<typeof Host.revealItemInDir>(async () => {}),
+  userLocale: vi.fn<typeof Host.userLocale>(async () => ({ locale: '', language: 'zh' })),
+  setWindowLanguage: vi.fn<typeof Host.setWindowLanguage>(async () => {}),
 };
 
 /** Delivers a payload to every listener of the event, as the host's emit does. */
