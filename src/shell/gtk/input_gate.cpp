@@ -127,17 +127,26 @@ InputGate* InputGate::gate_for(GdkEvent* event) {
 
 void InputGate::offer(GdkEvent* event) {
   const InputOrder::Input input = *input_of(event);
+  // Numbered as it comes, so that a debug log shows the order it goes in.
+  const std::uint64_t serial = ++offered_;
   if (!order_.must_wait(input)) {
-    deliver(event);
+    deliver(event, serial);
     return;
   }
+  g_debug("input %llu (GDK event type %d) held: %llu keys and %llu buttons not handled yet",
+          static_cast<unsigned long long>(serial), int(event->type),
+          static_cast<unsigned long long>(order_.keys_pending()),
+          static_cast<unsigned long long>(order_.buttons_pending()));
   // Held, the event outlives GDK's own: the gate keeps a copy until it goes.
   std::shared_ptr<GdkEvent> copy(gdk_event_copy(event), gdk_event_free);
-  order_.hold(input, InputOrder::Clock::now(), [this, copy] { deliver(copy.get()); });
+  order_.hold(input, InputOrder::Clock::now(),
+              [this, copy, serial] { deliver(copy.get(), serial); });
   schedule_expiry();
 }
 
-void InputGate::deliver(GdkEvent* event) {
+void InputGate::deliver(GdkEvent* event, std::uint64_t serial) {
+  g_debug("input %llu (GDK event type %d) delivered", static_cast<unsigned long long>(serial),
+          int(event->type));
   GdkEvent* outer = std::exchange(delivering_, event);
   gtk_main_do_event(event);
   delivering_ = outer;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include <webkit2/webkit2.h>
 
@@ -35,7 +36,7 @@ class InputGate {
   static void dispatch(GdkEvent* event, gpointer);
   static InputGate* gate_for(GdkEvent* event);
   void offer(GdkEvent* event);
-  void deliver(GdkEvent* event);
+  void deliver(GdkEvent* event, std::uint64_t serial);
   void schedule_expiry();
 
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
@@ -50,6 +51,7 @@ class InputGate {
   gulong key_press_ = 0, key_release_ = 0, button_press_ = 0, button_release_ = 0;
   gulong count_ = 0, load_ = 0;
   guint expiry_ = 0;
+  std::uint64_t offered_ = 0;
   // The GDK event being delivered now: a key the view gets while it is set came from the
   // keyboard, not back from WebKit.
   GdkEvent* delivering_ = nullptr;

@@ -37,8 +37,8 @@ constexpr int kRounds = 10;
 constexpr auto kKeyGap = 20ms;
 // The time a user takes from the last key to the click on the next field.
 constexpr auto kBeforeClick = 100ms;
-// Keys already sent may take this long to land on a machine this busy.
-constexpr auto kLanding = 20s;
+// Keys already sent may take this long to reach the page on a machine this busy.
+constexpr auto kLanding = 60s;
 
 // Processes that do nothing but spin, six on the machine's two cores: the load at which
 // clicks overtook keys. Ended by their process ids when the object goes, however the
@@ -70,7 +70,9 @@ class BusyLoops {
   std::vector<pid_t> pids_;
 };
 
-// 36 keys of lowercase letters and digits, a different text for each round and field.
+// 36 keys of lowercase letters and digits, a different text for each round and field. A password
+// field takes fewer characters than that: the keys past its limit must go nowhere, not into the
+// field clicked next.
 std::string text_for(int round, int field) {
   static constexpr std::string_view kKeys = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string text;
@@ -95,13 +97,17 @@ class InputOrderUnderLoad : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
     ASSERT_TRUE(h.reload_page());
+    // The page's own count of the keys that reached it, whichever field they went to.
+    ASSERT_TRUE(h.eval_js("window.keysSeen = 0; window.addEventListener('keydown',"
+                          " (e) => { if (e.isTrusted) window.keysSeen += 1; }, true); return null;")
+                    .ok);
     busy_.emplace(6);
     ASSERT_EQ(busy_->running(), 6u) << "could not start the busy loops";
   }
   void TearDown() override { busy_.reset(); }
 
   // What a field holds, in the element and in the page's own state (the framework's props
-  // of the field): both must hold what was typed.
+  // of the field): both must hold what was typed, as far as the field's length limit goes.
   Json holds(const std::string& selector) {
     return h
         .eval_js("const e = document.querySelector(" + Json(selector).dump() +
@@ -110,15 +116,27 @@ class InputOrderUnderLoad : public testing::Test {
                  " return [e.value, key ? e[key].value : null];")
         .value;
   }
-  static Json held(const std::string& text) { return Json::array({text, text}); }
+  Json held(const std::string& selector, const std::string& text) {
+    const JsResult limit = h.eval_js("return document.querySelector(" + Json(selector).dump() +
+                                     ")?.maxLength ?? -1;");
+    std::string kept = text;
+    if (limit.ok && limit.value.is_number() && limit.value.get<int>() >= 0)
+      kept = text.substr(0, std::min(text.size(), std::size_t(limit.value.get<int>())));
+    return Json::array({kept, kept});
+  }
 
-  // Waits until the fields hold `keys` characters between them: every key sent has landed
-  // somewhere (or the wait gave up).
-  void wait_for_landing(const std::vector<std::string>& selectors, std::size_t keys) {
-    std::string sum = "0";
-    for (const auto& selector : selectors)
-      sum += " + (document.querySelector(" + Json(selector).dump() + ")?.value.length ?? 0)";
-    h.wait_for(sum + " >= " + std::to_string(keys), kLanding);
+  // Sends keys, counting them, at a brisk typist's pace.
+  void type(const std::string& text) {
+    ASSERT_TRUE(keyboard.type(text, kKeyGap));
+    keys_sent_ += text.size();
+  }
+
+  // Waits until every key sent has reached the page (the page counts them as they come),
+  // wherever it went.
+  void wait_for_landing() {
+    EXPECT_TRUE(h.wait_for("window.keysSeen >= " + std::to_string(keys_sent_), kLanding))
+        << "of " << keys_sent_ << " keys, the page saw "
+        << h.eval_js("return window.keysSeen;").value.dump();
   }
 
   // Empties a field and leaves nothing focused, so that a wait for the focus waits for a click.
@@ -167,6 +185,7 @@ class InputOrderUnderLoad : public testing::Test {
   Pointer pointer{h};
   Keyboard keyboard{h};
   std::optional<BusyLoops> busy_;
+  std::size_t keys_sent_ = 0;
 };
 
 TEST_F(InputOrderUnderLoad, KeysStayInThePasswordFieldWhenTheConfirmationIsClicked) {
@@ -178,14 +197,14 @@ TEST_F(InputOrderUnderLoad, KeysStayInThePasswordFieldWhenTheConfirmationIsClick
     empty_field(kConfirmation);
     focus_by_click(kPassword);
 
-    ASSERT_TRUE(keyboard.type(password, kKeyGap));
+    type(password);
     h.pump(kBeforeClick);
     click_now(kConfirmation);
-    ASSERT_TRUE(keyboard.type(confirmation, kKeyGap));
+    type(confirmation);
 
-    wait_for_landing({kPassword, kConfirmation}, password.size() + confirmation.size());
+    wait_for_landing();
     const Json got = Json::array({holds(kPassword), holds(kConfirmation)});
-    if (got != Json::array({held(password), held(confirmation)}))
+    if (got != Json::array({held(kPassword, password), held(kConfirmation, confirmation)}))
       failures.push_back("round " + std::to_string(round) + ": typed " + password + " then " +
                          confirmation + ", the fields hold " + got.dump());
   }
@@ -205,14 +224,14 @@ TEST_F(InputOrderUnderLoad, KeysStayInTheFieldWhenATabIsClicked) {
     empty_field(kPassword);
     focus_by_click(kPassword);
 
-    ASSERT_TRUE(keyboard.type(typed, kKeyGap));
+    type(typed);
     click_now(kDecryptTab);
 
     ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ") === null"))
         << "the click on the tab was lost";
-    wait_for_landing({kPassword}, typed.size());
+    wait_for_landing();
     const Json got = holds(kPassword);
-    if (got != held(typed))
+    if (got != held(kPassword, typed))
       failures.push_back("round " + std::to_string(round) + ": typed " + typed +
                          ", the field holds " + got.dump());
   }
@@ -246,11 +265,12 @@ TEST_F(InputOrderUnderLoad, EnterSubmitsEveryKeyTypedBeforeIt) {
     ASSERT_TRUE(before.ok && before.value.is_number());
 
     focus_by_click(kPassword);
-    ASSERT_TRUE(keyboard.type(password, kKeyGap));
+    type(password);
     h.pump(kBeforeClick);
     click_now(kConfirmation);
-    ASSERT_TRUE(keyboard.type(password, kKeyGap));
+    type(password);
     ASSERT_TRUE(keyboard.press(XK_Return));
+    keys_sent_ += 1;
 
     const bool answered =
         h.wait_for(std::string(kFinishedBatches) + " > " + before.value.dump(), kLanding + 60s);
@@ -261,7 +281,8 @@ TEST_F(InputOrderUnderLoad, EnterSubmitsEveryKeyTypedBeforeIt) {
     else if (!fs::exists(sealed))
       wrong = "no file was sealed";
     else {
-      const auto plain = decrypt_data(read_file(sealed), normalize_key(password));
+      const std::string kept = held(kPassword, password)[0].get<std::string>();
+      const auto plain = decrypt_data(read_file(sealed), normalize_key(kept));
       if (!plain || *plain != original) wrong = "the sealed file does not open with the password";
     }
     if (!wrong.empty())
