@@ -227,9 +227,11 @@ TEST_F(InputOrderUnderLoad, KeysStayInTheFieldWhenATabIsClicked) {
     type(typed);
     click_now(kDecryptTab);
 
-    ASSERT_TRUE(h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ") === null"))
-        << "the click on the tab was lost";
+    // The click comes after the keys before it, however long they take.
     wait_for_landing();
+    ASSERT_TRUE(h.wait_for(
+        "document.querySelector(" + Json(kConfirmation).dump() + ") === null", kLanding))
+        << "the click on the tab was lost";
     const Json got = holds(kPassword);
     if (got != held(kPassword, typed))
       failures.push_back("round " + std::to_string(round) + ": typed " + typed +
