@@ -5,7 +5,7 @@ import { useBatch } from './batch/useBatch';
 import { byteLine, bytePercent } from './byteProgress';
 import { ConfirmationField as ConfirmationFieldView } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
-import { FilePicker as FilePickerView, type SelectionItem } from './components/FilePicker';
+import { FilePicker, type SelectionItem } from './components/FilePicker';
 import { Header as HeaderView } from './components/Header';
 import { ModeTabs as ModeTabsView } from './components/ModeTabs';
 import { OutputFolderField as OutputFolderFieldView } from './components/OutputFolderField';
@@ -36,9 +36,9 @@ import { useDragEvents, useOpenedFiles } from './useHostEvents';
 import { screenPart, useHandler } from './screenPart';
 import { useWholeGroups } from './wholeGroups';
 
-// A key typed into a field renders that field again, not the whole screen.
+// A key typed into a field renders that field again, not the whole screen. The file list
+// still renders with the screen: the folder looks it shows are kept in a map that changes in place.
 const ConfirmationField = screenPart(ConfirmationFieldView);
-const FilePicker = screenPart(FilePickerView);
 const Header = screenPart(HeaderView);
 const ModeTabs = screenPart(ModeTabsView);
 const OutputFolderField = screenPart(OutputFolderFieldView);

@@ -21,10 +21,6 @@ function counted<P extends object>(name: string, Component: (props: P) => unknow
     return Component(props);
   };
 }
-vi.mock('./components/FilePicker', async (importActual) => {
-  const actual = await importActual<typeof import('./components/FilePicker')>();
-  return { ...actual, FilePicker: counted('FilePicker', actual.FilePicker) };
-});
 vi.mock('./components/TitleBar', async (importActual) => {
   const actual = await importActual<typeof import('./components/TitleBar')>();
   return { ...actual, TitleBar: counted('TitleBar', actual.TitleBar) };
@@ -64,7 +60,7 @@ describe('typing', () => {
 
     expect(input()).toHaveValue('abc');
     expect(renders.get(own)! - before.get(own)!).toBeGreaterThanOrEqual(3);
-    for (const name of ['FilePicker', 'TitleBar', 'SubmitButton', still])
+    for (const name of ['TitleBar', 'SubmitButton', still])
       expect({ name, renders: renders.get(name) }).toEqual({ name, renders: before.get(name) });
   });
 

@@ -1,7 +1,7 @@
 // What each selected folder holds, asked of the host a few folders at a time: a
 // selection of thousands of folders makes no storm of calls, and the page draws
 // each answer as it comes.
-import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useEffect, useReducer, useState } from 'react';
 import { errorText, folderSummary, type FolderSummary } from './host';
 
 /** Walks the host runs at once. */
@@ -9,11 +9,6 @@ const AT_ONCE = 2;
 
 /** A folder's summary, or why the host could not make one. */
 export type FolderLook = { summary: FolderSummary } | { error: string };
-
-/** The looks the host has answered with so far, by a folder's path. */
-export interface FolderLooks {
-  get(path: string): FolderLook | undefined;
-}
 
 /**
  * The summaries asked for and answered. A folder leaves the record when it
@@ -74,19 +69,13 @@ class SummaryRequests {
 }
 
 /** The look of each selected folder the host has answered for, by path. */
-export function useFolderSummaries(folders: readonly string[]): FolderLooks {
+export function useFolderSummaries(folders: readonly string[]): ReadonlyMap<string, FolderLook> {
   const [requests] = useState(() => new SummaryRequests());
-  const [answers, answered] = useReducer((count: number) => count + 1, 0);
+  const [, answered] = useReducer((count: number) => count + 1, 0);
   useEffect(() => {
     requests.tell(answered);
     return () => requests.tell(null);
   }, [requests]);
   useEffect(() => requests.want(folders), [requests, folders]);
-  // A new object for each answer (and each new selection), so that a list that renders only
-  // when its props change shows it; the looks themselves are not copied.
-  return useMemo(
-    () => ({ get: (path: string) => requests.looks.get(path) }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [requests, answers, folders],
-  );
+  return requests.looks;
 }

@@ -10,7 +10,7 @@ import { formatBytes } from '../byteProgress';
 import { formatCount } from '../counts';
 import { t } from '../i18n';
 import { fileNameOf } from '../paths';
-import type { FolderLook, FolderLooks } from '../useFolderSummaries';
+import type { FolderLook } from '../useFolderSummaries';
 import { FieldLabel } from './FieldLabel';
 import { VirtualList } from './VirtualList';
 
@@ -32,7 +32,7 @@ interface FilePickerProps {
   /** `index` is the item's place in `items`. */
   onRemove: (index: number) => void;
   /** What each folder holds, once the host has counted it. */
-  looks: FolderLooks;
+  looks: ReadonlyMap<string, FolderLook>;
   /** Files are being dragged over the window and a drop would be taken. */
   dragActive: boolean;
 }
