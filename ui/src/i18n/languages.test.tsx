@@ -133,6 +133,7 @@ describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
     await waitFor(() => expect(listenerCount(['file-conflict', 'close-requested'])).toBe(2));
     expect(screen.getByText(t('mode.encrypt.title'))).toBeInTheDocument();
     expectOnly(lang, 'at start');
+    expect(document.documentElement.lang).toBe(lang === 'en' ? 'en' : 'zh-CN');
 
     await user.click(screen.getAllByRole('tab')[1]);
     expect(await screen.findByText(t('mode.decrypt.title'))).toBeInTheDocument();
