@@ -2,8 +2,8 @@
 """Checks the screenshots a package's AppStream metadata shows, in the unpacked package ROOT:
 each is shipped, has the size the metadata gives, was made by tools/make-screenshots.sh (it
 carries what the page showed), shows no temporary path and no failed row, and is in the theme
-(checked on the pixels of the card too) and the language the metadata says; both themes and
-both languages are shown, each screenshot in every language.
+(checked on the pixels of the card too) and the language the metadata says, banners included;
+both themes and both languages are shown, each screenshot in every language.
 
     check_screenshots.py ROOT
 """
@@ -20,6 +20,7 @@ APP_ID = "app.sealdrop.sealdrop"
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 # An image without xml:lang is the untranslated one, which AppStream takes to be English.
 LANGUAGE_OF = {None: "en", "zh_CN": "zh"}
+ENGLISH_BANNER = re.compile(r"banner-\d+-en[-.]")
 # Folders whose paths give away a test run rather than a user's files.
 TEMPORARY = re.compile(r"^/(tmp|var/tmp|dev/shm|run)(/|$)|/build/|[A-Za-z0-9]{6,}\.tmp|-[A-Za-z0-9]{6}(/|$)")
 
@@ -70,6 +71,11 @@ def check_image(share: Path, screenshot: ET.Element, image_node: ET.Element, the
         problems.append(f"{name}: shows the {page['theme']} theme, the metadata says {wanted_theme}")
     if page.get("language") != wanted_language:
         problems.append(f"{name}: shows the page in {page.get('language')}, the metadata says {wanted_language}")
+    # The banners' words are in the pictures: the English ones are banner-N-en (then the build's hash).
+    banners = page.get("banners") or [""]
+    foreign = [banner for banner in banners if bool(ENGLISH_BANNER.match(banner)) != (wanted_language == "en")]
+    if foreign:
+        problems.append(f"{name}: shows the banners {foreign} with the page in {wanted_language}")
     if TEMPORARY.search(page["folder"]) or not page["folder"].startswith("/home/"):
         problems.append(f"{name}: shows the folder {page['folder']!r}")
     failed = [row["text"] for row in page["rows"] if not row["success"]]

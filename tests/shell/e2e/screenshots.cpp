@@ -3,7 +3,7 @@
 // start and then with every file done, in the light and the dark theme, with the page in
 // LANGUAGE (zh or en). Writes, in DEST, main-window.png, encrypt-results.png and their -dark
 // twins (named en-… for English), each with a JSON file of what the page showed (its
-// language, theme, folder and result rows) for the package test.
+// language, banners, theme, folder and result rows) for the package test.
 //
 //   sealdrop_screenshots LANGUAGE EXAMPLES OUTPUT_FOLDER DEST
 //
@@ -25,10 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the page shows now: the language, the theme, the output folder and the result rows.
+// What the page shows now: the language, the banners, the theme, the output folder and the
+// result rows.
 constexpr char kShown[] = R"JS(
   return {
     language: document.documentElement.lang.startsWith('en') ? 'en' : 'zh',
+    banners: [...document.querySelectorAll('.carousel img')].map((e) => e.currentSrc.split('/').pop()),
     theme: document.querySelector('.app-container').classList.contains('dark') ? 'dark' : 'light',
     folder: document.querySelector('.form-section input[readonly]')?.value ?? '',
     files: [...document.querySelectorAll('.file-list .file-name')].map((e) => e.textContent),

@@ -126,6 +126,13 @@ afterEach(() => {
   act(() => setLanguage('zh'));
 });
 
+// The banners' words are drawn in the pictures: each language shows its own.
+function expectBanners(lang: Language) {
+  const banners = [...document.querySelectorAll<HTMLImageElement>('.carousel img')];
+  expect(banners.length).toBeGreaterThan(0);
+  for (const banner of banners) expect(banner.getAttribute('src')?.includes('-en.')).toBe(lang === 'en');
+}
+
 describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
   it('speaks one language in every state, from the empty form to the results', async () => {
     setLanguage(lang);
@@ -134,6 +141,7 @@ describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
     expect(screen.getByText(t('mode.encrypt.title'))).toBeInTheDocument();
     expectOnly(lang, 'at start');
     expect(document.documentElement.lang).toBe(lang === 'en' ? 'en' : 'zh-CN');
+    expectBanners(lang);
 
     await user.click(screen.getAllByRole('tab')[1]);
     expect(await screen.findByText(t('mode.decrypt.title'))).toBeInTheDocument();
@@ -225,6 +233,7 @@ describe('the language switch', () => {
     expect(readLanguageChoice()).toBe('en');
     expect(host.setWindowLanguage).toHaveBeenLastCalledWith('en');
     expectOnly('en', 'after the switch');
+    expectBanners('en');
 
     await user.hover(switchButton());
     expect(await screen.findByRole('tooltip', { name: 'Switch to 中文' })).toBeInTheDocument();
@@ -233,6 +242,8 @@ describe('the language switch', () => {
     expect(screen.getByText('文件数据加密')).toBeInTheDocument();
     expect(readLanguageChoice()).toBe('zh');
     expect(host.setWindowLanguage).toHaveBeenLastCalledWith('zh');
+    expectBanners('zh');
+    expect(document.documentElement.lang).toBe('zh-CN');
   });
 });
 
