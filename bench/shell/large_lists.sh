@@ -77,15 +77,15 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 for set in files mix; do
   echo "== launch with $set"
   fresh_home
-  timeout 600 "$probe" launch "$work/$set.txt"
+  timeout 600 "$probe" launch "$work/$set.txt" || echo "(the launch with $set failed)"
 done
 
 echo "== open: later launches of the program"
 fresh_home
 SEALDROP_PROGRAM=$program timeout 1200 dbus-run-session -- "$probe" open "$work/files.txt" \
-  "$work/mix.txt"
+  "$work/mix.txt" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2) || echo "(the later launches failed)"
 
 echo "== results of $result_files files"
 fresh_home
-timeout 3600 "$probe" results "$work/tree" "$work/encrypted"
+timeout 3600 "$probe" results "$work/tree" "$work/encrypted" || echo "(the results run failed)"
 echo "(load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,10 +191,18 @@ void print_memory(const std::string& name, long pid) {
 long click_reaction_ms(Harness& h, Pointer& pointer) {
   const JsResult before = h.eval_js("return document.querySelector('" +
                                     std::string(kStrongSwitch) + "').getAttribute('aria-checked');");
-  // The form scrolls: the switch is brought into view first.
+  // The form scrolls: the switch is brought into view first, and the form left to come to
+  // rest (it settles on whole groups a moment after a scroll).
+  const std::string top = "return document.querySelector('" + std::string(kStrongSwitch) +
+                          "').getBoundingClientRect().top;";
   h.eval_js("document.querySelector('" + std::string(kStrongSwitch) +
             "').scrollIntoView({ block: 'center', behavior: 'instant' }); return true;");
-  h.pump(50ms);
+  for (Json last = h.eval_js(top).value;;) {
+    h.pump(300ms);
+    const Json now = h.eval_js(top).value;
+    if (now == last) break;
+    last = now;
+  }
   const auto at = h.screen_point_of(kStrongSwitch);
   if (!before.ok || !at) fail("the strong switch is not in view");
   pointer.move_to(*at, 1ms);
@@ -347,6 +356,9 @@ int results(const fs::path& folder, const fs::path& output) {
   if (!web) fail("no web process found");
   print_memory("host", long(getpid()));
   print_memory("web", *web);
+  // What of the host's is only kept by its allocator, freed but not given back.
+  malloc_trim(0);
+  print_memory("host_trimmed", long(getpid()));
   std::fflush(stdout);
 
   // Real wheel turns over the list, each after the last one's frame would have come.
