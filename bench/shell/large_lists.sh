@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Large selections and large result lists in the real window.
 #
-#   bash bench/shell/large_lists.sh [build-dir] [selection-entries] [result-files]
+#   bash bench/shell/large_lists.sh [build-dir] [selection-entries] [result-files] [parts]
 #
 # build-dir is a build that a preset made (build/default by default); this builds what it
-# needs there (sealdrop, large_lists_probe). The defaults are 20,000 entries and 100,000 files.
+# needs there (sealdrop, large_lists_probe). The defaults are 20,000 entries and 100,000 files;
+# parts, any of "launch open results" (all by default).
 #
 # Method: large_lists_probe runs the app in its own process under the end-to-end harness (its
 # own Xvfb, no window manager, the real shell, page and services, its own web data), polls the
@@ -15,15 +16,18 @@
 #   page's first screen, the selection; "after page" is the difference.
 # - Open: a running window (holding the program's name in a private session bus), handed
 #   the same two sets by later launches of the real program. Times from the later launch's
-#   start to the selection shown. Then two real clicks (X test extension) on the
+#   start to the selection shown, and when the later launch ended (it ends once it has sent
+#   its paths on the bus, before the window has taken them). Then two real clicks (X test extension) on the
 #   strong-container switch, each timed until the switch shows its new state: with folders,
 #   they land while the page is still asking for the folders' summaries, which the last
 #   folder's row showing its count later proves. The frames the page drew meanwhile
 #   (requestAnimationFrame intervals, recorded in the page from just before the launch).
 # - Results: a tree of result-files files of 64 bytes in 100 folders, chosen with the
 #   folder button, encrypted from the page as a user does. Once the result list shows every
-#   row and 3 s have passed: the memory of the host (this process, the app's own) and of the
-#   web process (WebKitWebProcess), PSS and RSS. Then real wheel turns over the result list
+#   row and 3 s have passed: the memory of the host (this process, the app's own shell and
+#   services; the program's wipe-on-free operator delete is not linked in) and of the web
+#   process (WebKitWebProcess), PSS, RSS and peak RSS; "host_trimmed" is the host again after
+#   malloc_trim, so what only the allocator still holds shows apart. Then real wheel turns over the result list
 #   (200 notches down, one every 16 ms, then 100 up, one every 4 ms) with the frame intervals
 #   recorded in the page meanwhile.
 # Goals: a selection shown within 1 s of its launch, a click answered meanwhile; host under
@@ -34,6 +38,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build=${1:-build/default}
 entries=${2:-20000}
 result_files=${3:-100000}
+parts=${4:-launch open results}
 cmake --build "$build" --target sealdrop large_lists_probe sealdrop_web_extension >/dev/null
 probe=$build/bench/shell/lists/large_lists_probe
 program=$(realpath "$build/sealdrop")
@@ -74,18 +79,24 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # Each run on its own, away from any session bus but the one it is given.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus
 
-for set in files mix; do
-  echo "== launch with $set"
+if [[ $parts == *launch* ]]; then
+  for set in files mix; do
+    echo "== launch with $set"
+    fresh_home
+    timeout 600 "$probe" launch "$work/$set.txt" || echo "(the launch with $set failed)"
+  done
+fi
+
+if [[ $parts == *open* ]]; then
+  echo "== open: later launches of the program"
   fresh_home
-  timeout 600 "$probe" launch "$work/$set.txt" || echo "(the launch with $set failed)"
-done
+  SEALDROP_PROGRAM=$program timeout 1200 dbus-run-session -- "$probe" open "$work/files.txt" \
+    "$work/mix.txt" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2) || echo "(the later launches failed)"
+fi
 
-echo "== open: later launches of the program"
-fresh_home
-SEALDROP_PROGRAM=$program timeout 1200 dbus-run-session -- "$probe" open "$work/files.txt" \
-  "$work/mix.txt" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2) || echo "(the later launches failed)"
-
-echo "== results of $result_files files"
-fresh_home
-timeout 3600 "$probe" results "$work/tree" "$work/encrypted" || echo "(the results run failed)"
+if [[ $parts == *results* ]]; then
+  echo "== results of $result_files files"
+  fresh_home
+  timeout 3600 "$probe" results "$work/tree" "$work/encrypted" || echo "(the results run failed)"
+fi
 echo "(load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg))"
