@@ -5,7 +5,7 @@ import {
   MinusCircleOutlined,
 } from '@ant-design/icons';
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
-import { useMemo } from 'react';
+import { memo, useMemo } from 'react';
 import type { BatchResult, FileResult } from '../host';
 import { t } from '../i18n';
 import { rowMessage } from '../i18n/coreText';
@@ -37,7 +37,9 @@ function rowClass({ success, skipped }: FileResult): string {
   return skipped ? 'result-skipped' : 'result-error';
 }
 
-function ResultRow({ result, mode, onReveal }: ResultRowProps) {
+// Kept as it is while the list scrolls: only the rows coming into view are made, as each
+// row's ellipsis and tooltip cost a measurement.
+const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   const { success, output_path } = result;
   // The core's words for the row, from its code where the page knows it.
   const message = rowMessage(result);
@@ -75,7 +77,7 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
       </Space>
     </List.Item>
   );
-}
+});
 
 interface ResultAreaProps {
   result: BatchResult;
