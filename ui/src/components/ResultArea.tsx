@@ -7,7 +7,7 @@ import {
 import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
 import { memo, useMemo } from 'react';
 import type { BatchResult, FileResult } from '../host';
-import { t } from '../i18n';
+import { t, useLanguage } from '../i18n';
 import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
 import { rowsInView } from '../outcome';
@@ -40,6 +40,7 @@ function rowClass({ success, skipped }: FileResult): string {
 // Kept as it is while the list scrolls: only the rows coming into view are made, as each
 // row's ellipsis and tooltip cost a measurement.
 const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowProps) {
+  useLanguage(); // the row's words follow a language switch, which its props do not show
   const { success, output_path } = result;
   // The core's words for the row, from its code where the page knows it.
   const message = rowMessage(result);
