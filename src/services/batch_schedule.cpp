@@ -11,9 +11,13 @@ bool BatchSchedule::Running::leaves_room() const {
   return reading && unread <= kSideBySideBelow;
 }
 
+bool BatchSchedule::Running::read_whole() const {
+  return reading && unread == 0;
+}
+
 bool BatchSchedule::may_start(std::size_t index, std::uint64_t size) const {
   if (free_workers_ <= queued_.size()) return false;
-  if (size > kSideBySideBelow) return turn_ == index;  // every file before it has finished
+  if (size > kSideBySideBelow) return std::ranges::all_of(running_, &Running::read_whole);
   return std::ranges::all_of(running_, &Running::leaves_room);
 }
 
@@ -26,7 +30,7 @@ void BatchSchedule::start(std::size_t index, std::uint64_t size) {
   {
     std::lock_guard lock(mutex_);
     queued_.push_back(index);
-    running_.push_back({index, size});
+    running_.push_back({index, size, size});
   }
   changed_.notify_all();
 }
@@ -64,9 +68,10 @@ void BatchSchedule::chunk_read(std::size_t index, std::size_t size) {
     const auto file = std::ranges::find(running_, index, &Running::index);
     if (file == running_.end()) return;
     const bool left_room = file->leaves_room();
+    const bool was_whole = file->read_whole();
     file->reading = true;
     file->unread -= std::min<std::uint64_t>(file->unread, size);
-    opened_up = !left_room && file->leaves_room();
+    opened_up = (!left_room && file->leaves_room()) || (!was_whole && file->read_whole());
   }
   // Only a change that may let the next file start wakes the batch: chunks are many.
   if (opened_up) changed_.notify_all();
@@ -85,8 +90,12 @@ void BatchSchedule::wait_for_turn(std::size_t index) {
   changed_.wait(lock, [&] { return turn_ >= index; });
 }
 
-bool BatchSchedule::in_turn(std::size_t index) {
-  std::lock_guard lock(mutex_);
+bool BatchSchedule::in_turn_before_reading(std::size_t index) {
+  std::unique_lock lock(mutex_);
+  const auto file = std::ranges::find(running_, index, &Running::index);
+  if (file != running_.end() && file->size > kSideBySideBelow) {
+    changed_.wait(lock, [&] { return turn_ >= index; });
+  }
   return turn_ >= index;
 }
 
