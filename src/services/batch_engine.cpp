@@ -308,12 +308,12 @@ class RunningBatch {
   // The row of a file that a name taken before the batch skips or fails
   // without reading it. Only in the file's turn, so that no output of the
   // batch can still come to stand at `claimed`; a file too large to run
-  // beside others waits for its turn here.
+  // beside others always starts in its turn.
   std::optional<FileResult> settled_unread(std::size_t index, const std::string& claimed) {
     const bool unasked =
         conflicts_.policy == ConflictPolicy::skip || conflicts_.policy == ConflictPolicy::refuse;
     // An input that cannot be read fails at its opening, as it would elsewhere.
-    if (!unasked || !schedule_.in_turn_before_reading(index) || !readable_regular_file(inputs_[index])) {
+    if (!unasked || !schedule_.in_turn(index) || !readable_regular_file(inputs_[index])) {
       return std::nullopt;
     }
     auto placed = place(inputs_[index], claim(claimed), false);

@@ -11,13 +11,9 @@ bool BatchSchedule::Running::leaves_room() const {
   return reading && unread <= kSideBySideBelow;
 }
 
-bool BatchSchedule::Running::read_whole() const {
-  return reading && unread == 0;
-}
-
 bool BatchSchedule::may_start(std::size_t index, std::uint64_t size) const {
   if (free_workers_ <= queued_.size()) return false;
-  if (size > kSideBySideBelow) return std::ranges::all_of(running_, &Running::read_whole);
+  if (size > kSideBySideBelow) return turn_ == index;  // every file before it has finished
   return std::ranges::all_of(running_, &Running::leaves_room);
 }
 
@@ -30,7 +26,7 @@ void BatchSchedule::start(std::size_t index, std::uint64_t size) {
   {
     std::lock_guard lock(mutex_);
     queued_.push_back(index);
-    running_.push_back({index, size, size});
+    running_.push_back({index, size});
   }
   changed_.notify_all();
 }
@@ -68,10 +64,9 @@ void BatchSchedule::chunk_read(std::size_t index, std::size_t size) {
     const auto file = std::ranges::find(running_, index, &Running::index);
     if (file == running_.end()) return;
     const bool left_room = file->leaves_room();
-    const bool was_whole = file->read_whole();
     file->reading = true;
     file->unread -= std::min<std::uint64_t>(file->unread, size);
-    opened_up = (!left_room && file->leaves_room()) || (!was_whole && file->read_whole());
+    opened_up = !left_room && file->leaves_room();
   }
   // Only a change that may let the next file start wakes the batch: chunks are many.
   if (opened_up) changed_.notify_all();
@@ -90,12 +85,8 @@ void BatchSchedule::wait_for_turn(std::size_t index) {
   changed_.wait(lock, [&] { return turn_ >= index; });
 }
 
-bool BatchSchedule::in_turn_before_reading(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  const auto file = std::ranges::find(running_, index, &Running::index);
-  if (file != running_.end() && file->size > kSideBySideBelow) {
-    changed_.wait(lock, [&] { return turn_ >= index; });
-  }
+bool BatchSchedule::in_turn(std::size_t index) {
+  std::lock_guard lock(mutex_);
   return turn_ >= index;
 }
 

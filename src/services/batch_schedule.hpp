@@ -5,13 +5,11 @@
 //
 // A file starts only while a worker is free and every file still running has
 // read its first chunk and has at most one chunk left to read; a file of more
-// than that starts only once every file before it has been read whole. A large
-// file keeps the disk busy on its own, so another one beside it would only
-// share the disk; but while its last bytes are flushed the next one is read
-// and enciphered, so that neither the disk nor the cipher waits on the other
-// between files. Small files wait on their flushes and gain from running side
-// by side. A file's first chunk comes after its key derivation, which takes a
-// lot of memory and is shown file by file.
+// than that starts only once every file before it has finished. A large file
+// keeps the disk busy on its own, so another one beside it would only share
+// the disk; small files wait on their flushes and gain from running side by
+// side. A file's first chunk comes after its key derivation, which takes a lot
+// of memory and is shown file by file.
 #pragma once
 
 #include <condition_variable>
@@ -52,11 +50,9 @@ class BatchSchedule {
   void reading_ended(std::size_t index);
   // A worker: waits until every file before `index` has finished.
   void wait_for_turn(std::size_t index);
-  // A worker, before file `index` is read: whether every file before it has
-  // finished. A file larger than kSideBySideBelow waits for that, which the
-  // files before it, read whole by then, owe only their flushes; a smaller
-  // one is told how things stand now.
-  bool in_turn_before_reading(std::size_t index);
+  // A worker: whether every file before `index` has finished (a file larger
+  // than kSideBySideBelow starts only then).
+  bool in_turn(std::size_t index);
   // A worker: file `index` has finished; the worker is free.
   void finished(std::size_t index);
 
@@ -74,13 +70,10 @@ class BatchSchedule {
  private:
   struct Running {
     std::size_t index;
-    std::uint64_t size;  // as the batch began
     std::uint64_t unread;
     bool reading = false;  // its first chunk is read
     // Whether a small file may start beside it.
     bool leaves_room() const;
-    // Whether a large file may start beside it: only its writes and flush are left.
-    bool read_whole() const;
   };
   bool may_start(std::size_t index, std::uint64_t size) const;
   void finish_locked(std::size_t index);
