@@ -132,11 +132,12 @@ return {
 )JS";
 
 void print_frames(const std::string& name, const Json& stats) {
-  std::printf("%s_frames %d\n%s_frame_max_ms %.1f\n%s_frame_p50_ms %.1f\n%s_frame_p99_ms %.1f\n"
-              "%s_frames_over_50ms %d\n",
-              name.c_str(), stats.value("frames", 0), name.c_str(), stats.value("max", 0.0),
-              name.c_str(), stats.value("p50", 0.0), name.c_str(), stats.value("p99", 0.0),
-              name.c_str(), stats.value("over50", 0));
+  std::printf(
+      "%s_frames %d\n%s_frame_max_ms %.1f\n%s_frame_p50_ms %.1f\n%s_frame_p99_ms %.1f\n"
+      "%s_frames_over_50ms %d\n",
+      name.c_str(), stats.value("frames", 0), name.c_str(), stats.value("max", 0.0), name.c_str(),
+      stats.value("p50", 0.0), name.c_str(), stats.value("p99", 0.0), name.c_str(),
+      stats.value("over50", 0));
 }
 
 long parent_of(long pid) {
@@ -189,8 +190,8 @@ void print_memory(const std::string& name, long pid) {
 // A click with the real pointer on the strong switch, and how long until the switch shows
 // its new state; the click lands while whatever the page is doing goes on.
 long click_reaction_ms(Harness& h, Pointer& pointer) {
-  const JsResult before = h.eval_js("return document.querySelector('" +
-                                    std::string(kStrongSwitch) + "').getAttribute('aria-checked');");
+  const JsResult before = h.eval_js("return document.querySelector('" + std::string(kStrongSwitch) +
+                                    "').getAttribute('aria-checked');");
   // The form scrolls: the switch is brought into view first, and the form left to come to
   // rest (it settles on whole groups a moment after a scroll).
   const std::string top = "return document.querySelector('" + std::string(kStrongSwitch) +
@@ -226,9 +227,8 @@ int launch(const fs::path& list) {
   if (!wait_painted(h, "document.querySelector('.app-container') !== null", 60s))
     fail("the page never showed");
   const long page_ms = ms_since(start);
-  const bool folders = std::ranges::any_of(options.files, [](const std::string& path) {
-    return fs::is_directory(path);
-  });
+  const bool folders = std::ranges::any_of(
+      options.files, [](const std::string& path) { return fs::is_directory(path); });
   if (!wait_painted(h, selection_of(options.files.size(), folders), 300s))
     fail("the selection never showed");
   const long shown_ms = ms_since(start);
@@ -310,10 +310,11 @@ void open_one(Harness& h, Page& page, const std::string& name, const fs::path& l
   const long second = click_reaction_ms(h, pointer);
   const long clicked_ms = ms_since(start);
   print_frames(name, h.eval_js(kFramesStop).value);
-  std::printf("%s_click_reaction_ms %ld %ld\n%s_clicks_done_ms %ld\n", name.c_str(), first,
-              second, name.c_str(), clicked_ms);
+  std::printf("%s_click_reaction_ms %ld %ld\n%s_clicks_done_ms %ld\n", name.c_str(), first, second,
+              name.c_str(), clicked_ms);
   if (folders > 0) {
-    if (!wait_painted(h, last_folder_counted(folders), 600s)) fail("the folders were never counted");
+    if (!wait_painted(h, last_folder_counted(folders), 600s))
+      fail("the folders were never counted");
     std::printf("%s_last_folder_counted_ms %ld\n", name.c_str(), ms_since(start));
   }
   page.park_pointer();
@@ -374,9 +375,9 @@ int results(const fs::path& folder, const fs::path& output) {
   pointer.wheel(-100, 4ms);  // a fast spin back
   h.pump(300ms);
   const Json frames = h.eval_js(kFramesStop).value;
-  const JsResult top_after = h.eval_js(
-      "const list = document.querySelector('" + std::string(kResults) +
-      "'); return [list.scrollTop, list.querySelectorAll('.ant-list-item').length];");
+  const JsResult top_after =
+      h.eval_js("const list = document.querySelector('" + std::string(kResults) +
+                "'); return [list.scrollTop, list.querySelectorAll('.ant-list-item').length];");
   print_frames("scroll", frames);
   std::printf("scroll_from_px %s\nscroll_to_px %s\nrows_in_page %s\n",
               top_before.value.dump().c_str(), top_after.value[0].dump().c_str(),
