@@ -166,8 +166,9 @@ TEST_F(SealedChannelTest, ServesOnlyAConnectionThatSendsTheToken) {
 }
 
 // A process of its own, as `uid` when given, that connects, sends `bytes` and waits until
-// the host closes the connection: exit 0 then, 1 if the host kept it open past a generous
-// limit, 2 and up if the process could not get as far as sending.
+// the host closes the connection: exit 0 then (also when the host closed it before the bytes
+// went), 1 if the host kept it open past a generous limit, 2 and up if the process could not
+// get as far as sending.
 class ClientProcess {
  public:
   ClientProcess(const std::string& address, const std::string& bytes, std::optional<uid_t> uid,
@@ -184,13 +185,18 @@ class ClientProcess {
     std::memcpy(where.sun_path + 1, address.data(), address.size());
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + address.size());
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0) ::_exit(3);
-    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size())) ::_exit(4);
+    // A socket the host has closed before the bytes went, or with them unread, is reset
+    // rather than ended.
+    const auto closed = [](ssize_t result) {
+      return result == 0 || (result < 0 && (errno == ECONNRESET || errno == EPIPE));
+    };
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && closed(sent)) ::_exit(0);
+    if (sent != ssize_t(bytes.size())) ::_exit(4);
     const timeval limit{60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    // A socket closed with the call unread is reset rather than ended.
     char byte;
-    const ssize_t got = ::recv(fd, &byte, 1, 0);
-    ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 1);
+    ::_exit(closed(::recv(fd, &byte, 1, 0)) ? 0 : 1);
   }
   ~ClientProcess() {
     if (pid_ > 0 && !status_) {
