@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,8 +307,8 @@ class PasswordMemory : public testing::Test {
             "return await window.__SEALDROP__.invokeSealed('encrypt_file', { inputPath: 7, "
             "outputPath: "
             "'x.enc', key: document.querySelector(" +
-            Json(std::string(kPassword)).dump() +
-            ").value }).then(() => 'answered', (e) => ({ e }));",
+                Json(std::string(kPassword)).dump() +
+                ").value }).then(() => 'answered', (e) => ({ e }));",
             60s);
         ASSERT_TRUE(refused.ok) << refused.value;
         ASSERT_TRUE(refused.value.is_object()) << "the call was not refused: " << refused.value;
@@ -316,8 +316,7 @@ class PasswordMemory : public testing::Test {
       }
       case Call::cancelled_batch: {
         ASSERT_TRUE(click(kSubmit));
-        ASSERT_TRUE(
-            holds("document.querySelector('.cancel-btn') !== null || " + answered, 300s));
+        ASSERT_TRUE(holds("document.querySelector('.cancel-btn') !== null || " + answered, 300s));
         ASSERT_TRUE(page.click(kCancel)) << "the batch ended before it could be cancelled";
         ASSERT_TRUE(holds(answered, 300s)) << "the cancelled batch was not answered";
         const Json messages = page.texts(".results-list .result-msg");
@@ -358,7 +357,7 @@ TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     const JsResult settled = h.eval_js(std::string("return await window.__SEALDROP__.") + c.call +
-                                       ".then((ok) => ({ ok }), (err) => ({ err }));",
+                                           ".then((ok) => ({ ok }), (err) => ({ err }));",
                                        60s);
     ASSERT_TRUE(settled.ok) << settled.value;
     EXPECT_EQ(settled.value, c.answer);
