@@ -36,12 +36,14 @@
 #include "e2e/page.hpp"
 #include "e2e/page_parts.hpp"
 #include "e2e/pointer.hpp"
+#include "proc_parent.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using sealdrop::Json;
+using sealdrop::bench::parent_of;
 using sealdrop::e2e::Harness;
 using sealdrop::e2e::HarnessOptions;
 using sealdrop::e2e::JsResult;
@@ -138,19 +140,6 @@ void print_frames(const std::string& name, const Json& stats) {
       name.c_str(), stats.value("frames", 0), name.c_str(), stats.value("max", 0.0), name.c_str(),
       stats.value("p50", 0.0), name.c_str(), stats.value("p99", 0.0), name.c_str(),
       stats.value("over50", 0));
-}
-
-long parent_of(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(line.substr(close + 2));
-  char state;
-  long ppid = -1;
-  rest >> state >> ppid;
-  return ppid;
 }
 
 std::string command_of(long pid) {
