@@ -3,18 +3,18 @@ import { useMemo, useRef, useState } from 'react';
 import { scanning } from './batch/batchState';
 import { useBatch } from './batch/useBatch';
 import { byteLine, bytePercent } from './byteProgress';
-import { ConfirmationField as ConfirmationFieldView } from './components/ConfirmationField';
+import { ConfirmationField } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
 import { FilePicker, type SelectionItem } from './components/FilePicker';
-import { Header as HeaderView } from './components/Header';
-import { ModeTabs as ModeTabsView } from './components/ModeTabs';
-import { OutputFolderField as OutputFolderFieldView } from './components/OutputFolderField';
-import { PasswordField as PasswordFieldView } from './components/PasswordField';
-import { ProgressArea as ProgressAreaView } from './components/ProgressArea';
-import { ResultArea as ResultAreaView } from './components/ResultArea';
-import { StrongSwitch as StrongSwitchView } from './components/StrongSwitch';
-import { SubmitButton as SubmitButtonView } from './components/SubmitButton';
-import { TitleBar as TitleBarView } from './components/TitleBar';
+import { Header } from './components/Header';
+import { ModeTabs } from './components/ModeTabs';
+import { OutputFolderField } from './components/OutputFolderField';
+import { PasswordField } from './components/PasswordField';
+import { ProgressArea } from './components/ProgressArea';
+import { ResultArea } from './components/ResultArea';
+import { StrongSwitch } from './components/StrongSwitch';
+import { SubmitButton } from './components/SubmitButton';
+import { TitleBar } from './components/TitleBar';
 import { sortOffer, type FileOffer } from './fileOffer';
 import { formProblem } from './form/formState';
 import { useForm } from './form/useForm';
@@ -33,21 +33,7 @@ import { folderOf } from './paths';
 import { schemeClass } from './theme';
 import { useFolderSummaries } from './useFolderSummaries';
 import { useDragEvents, useOpenedFiles } from './useHostEvents';
-import { screenPart, useHandler } from './screenPart';
 import { useWholeGroups } from './wholeGroups';
-
-// A key typed into a field renders that field again, not the whole screen. The file list
-// still renders with the screen: the folder looks it shows are kept in a map that changes in place.
-const ConfirmationField = screenPart(ConfirmationFieldView);
-const Header = screenPart(HeaderView);
-const ModeTabs = screenPart(ModeTabsView);
-const OutputFolderField = screenPart(OutputFolderFieldView);
-const PasswordField = screenPart(PasswordFieldView);
-const ProgressArea = screenPart(ProgressAreaView);
-const ResultArea = screenPart(ResultAreaView);
-const StrongSwitch = screenPart(StrongSwitchView);
-const SubmitButton = screenPart(SubmitButtonView);
-const TitleBar = screenPart(TitleBarView);
 
 interface MainScreenProps {
   isDark: boolean;
@@ -71,12 +57,12 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   useWholeGroups(formFrameRef, formRef);
   const [toast, toastHolder] = message.useMessage();
 
-  const changeMode = useHandler((next: Mode) => {
+  const changeMode = (next: Mode) => {
     // The other mode's form starts from its top, where its file picker is.
     if (formRef.current) formRef.current.scrollTop = 0;
     change({ type: 'modeChanged', mode: next });
     batch.clearResult();
-  });
+  };
 
   // Every way files reach the page (dialog, drop, a launch of the program) ends here.
   const takeFiles = (offer: FileOffer) => {
@@ -98,14 +84,14 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     [form.folders, form.files],
   );
   const folderLooks = useFolderSummaries(form.folders);
-  const removeItem = useHandler((index: number) => {
+  const removeItem = (index: number) => {
     const folders = latest().folders.length;
     change(
       index < folders
         ? { type: 'folderRemoved', index }
         : { type: 'fileRemoved', index: index - folders },
     );
-  });
+  };
   useDragEvents({
     onEnter: () => setDragOver(true),
     onLeave: () => setDragOver(false),
@@ -117,22 +103,22 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   useOpenedFiles((opened) => takeFiles({ source: 'launch', ...opened }));
 
   // A failing dialog is treated like a cancelled one: nothing changes.
-  const pickFiles = useHandler(async () => {
+  const pickFiles = async () => {
     const picked = await openFilesDialog(filesDialog(latest().mode)).catch(() => null);
     if (!picked || picked.length === 0) return;
     takeFiles({ source: 'dialog', paths: picked });
-  });
+  };
 
   // Folders picked replace the folders chosen; the files stay.
-  const pickFolders = useHandler(async () => {
+  const pickFolders = async () => {
     const picked = await openFoldersDialog({ title: t('folders.dialogTitle') }).catch(() => null);
     if (!picked || picked.length === 0 || batch.isClaimed()) return;
     change({ type: 'foldersPicked', folders: picked });
     batch.clearResult();
-  });
+  };
 
   // The dialog starts where the files went last, else beside the first input.
-  const pickOutputFolder = useHandler(async () => {
+  const pickOutputFolder = async () => {
     const { outputFolder, files, folders } = latest();
     const first = files[0] ?? folders[0] ?? '';
     const start = outputFolder !== '' ? outputFolder : folderOf(first);
@@ -142,7 +128,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     }).catch(() => null);
     if (!picked) return;
     change({ type: 'folderPicked', folder: picked });
-  });
+  };
 
   useKeyWatch();
 
@@ -153,7 +139,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     mismatch: confirmationInputRef,
   };
 
-  const startBatch = useHandler(async () => {
+  const startBatch = async () => {
     // Claimed while the keyboard settles too: no second start meanwhile.
     if (!batch.claim()) return;
     const settling = keysSettled();
@@ -195,22 +181,15 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     }
     const { kind, text } = batchOutcome(answer.result);
     toast[kind](text);
-  });
+  };
 
-  const reveal = useHandler((path: string) => {
+  const reveal = (path: string) => {
     revealItemInDir(path).catch((reason) =>
       toast.error(t('toast.revealFailed', { reason: errorText(reason) })),
     );
-  });
+  };
 
-  const submitFromField = useHandler(() => void startBatch());
-  const changePassword = useHandler((password: string) =>
-    change({ type: 'passwordChanged', password }),
-  );
-  const changeConfirmation = useHandler((confirmation: string) =>
-    change({ type: 'confirmationChanged', confirmation }),
-  );
-  const changeStrong = useHandler((strong: boolean) => change({ type: 'strongChanged', strong }));
+  const submitFromField = () => void startBatch();
   const { mode } = form;
 
   return (
@@ -243,7 +222,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 password={form.password}
                 error={form.passwordMissing}
                 strong={form.strong}
-                onChange={changePassword}
+                onChange={(password) => change({ type: 'passwordChanged', password })}
                 onSubmit={submitFromField}
                 inputRef={passwordInputRef}
               />
@@ -251,7 +230,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 <ConfirmationField
                   confirmation={form.confirmation}
                   mismatch={form.mismatch}
-                  onChange={changeConfirmation}
+                  onChange={(confirmation) => change({ type: 'confirmationChanged', confirmation })}
                   onSubmit={submitFromField}
                   inputRef={confirmationInputRef}
                 />
@@ -259,7 +238,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
               {mode === 'encrypt' && (
                 <StrongSwitch
                   strong={form.strong}
-                  onChange={changeStrong}
+                  onChange={(strong) => change({ type: 'strongChanged', strong })}
                 />
               )}
             </div>
