@@ -178,21 +178,6 @@ const char* name_of(Call call) {
 
 class PasswordMemory : public testing::Test {
  protected:
-  // Whether the page expression `condition` comes to hold within `limit`. Each look waits as
-  // long as the limit allows: on a busy machine one script can take longer than the
-  // harness's own few seconds a look, and a look given up on never sees the state.
-  bool holds(const std::string& condition, std::chrono::milliseconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (auto now = std::chrono::steady_clock::now(); now < end;
-         now = std::chrono::steady_clock::now()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-      const JsResult found = h.eval_js("return Boolean(" + condition + ");", left);
-      if (found.ok && found.value == true) return true;
-      h.pump(50ms);
-    }
-    return false;
-  }
-
   // What the page's bridge offers, for a failure's message.
   std::string bridge_state() {
     return h
@@ -206,13 +191,7 @@ class PasswordMemory : public testing::Test {
   // A fresh page, with nothing a scenario before it left in its storage.
   void fresh_page() {
     ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
-    // As the harness reloads, with time for a busy machine.
-    ASSERT_TRUE(h.eval_js("window.__e2eReloading = true; location.reload(); return null;", 60s).ok);
-    ASSERT_TRUE(holds(
-        "window.__e2eReloading === undefined && window.__SEALDROP__ !== undefined && "
-        "document.readyState === 'complete' && document.querySelector('.app-container') !== null",
-        120s))
-        << "the page did not load again";
+    ASSERT_TRUE(h.reload_page(120s)) << "the page did not load again";
   }
 
   int finished_batches() {
@@ -238,16 +217,17 @@ class PasswordMemory : public testing::Test {
       for (int look = 0; look < 40 && h.dialog_requests().size() == asked; ++look) h.pump(50ms);
     }
     ASSERT_EQ(h.dialog_requests().size(), asked + 1) << button << " never asked for its dialog";
-    ASSERT_TRUE(holds(shown)) << shown;
+    ASSERT_TRUE(h.wait_for(shown, 60s)) << shown;
   }
 
   // Clicks the field and types the password into it with real keys.
   void type_into(const std::string& field, const MaskedPassword& password) {
     ASSERT_TRUE(click(field)) << field;
-    ASSERT_TRUE(
-        holds("document.activeElement === document.querySelector(" + Json(field).dump() + ")"));
+    ASSERT_TRUE(h.wait_for(
+        "document.activeElement === document.querySelector(" + Json(field).dump() + ")", 60s));
     ASSERT_TRUE(password.type(keyboard, h));
-    ASSERT_TRUE(holds(password.held_by(field), 120s)) << "the keys did not all reach " << field;
+    ASSERT_TRUE(h.wait_for(password.held_by(field), 120s))
+        << "the keys did not all reach " << field;
   }
 
   // Fills the form and does what `call` says with the password, until every answer is in.
@@ -255,15 +235,15 @@ class PasswordMemory : public testing::Test {
     fresh_page();
     // Without the sealed route the page's calls fall back to script messages, whose copies
     // lie in the web engine's memory: say so before the scan does.
-    ASSERT_TRUE(holds("typeof window.__SEALDROP__?.invokeSealed === 'function'"))
+    ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'", 60s))
         << "the page has no sealed route to the host: " << bridge_state();
     const bool strong = call == Call::strong_batch || call == Call::cancelled_batch;
     if (strong) {
       const std::string state = "document.querySelector(" + Json(kStrongSwitch).dump() +
                                 ")?.getAttribute('aria-checked')";
-      ASSERT_TRUE(holds(state + " === 'false'"));
+      ASSERT_TRUE(h.wait_for(state + " === 'false'", 60s));
       ASSERT_TRUE(click(kStrongSwitch));
-      ASSERT_TRUE(holds(state + " === 'true'"));
+      ASSERT_TRUE(h.wait_for(state + " === 'true'", 60s));
     }
     std::vector<fs::path> inputs = {dir / "notes.txt"};
     write_file(inputs[0], {'n', 'o', 't', 'e', 's', '\n'});
@@ -296,7 +276,7 @@ class PasswordMemory : public testing::Test {
       case Call::batch:
       case Call::strong_batch:
         ASSERT_TRUE(click(kSubmit));
-        ASSERT_TRUE(holds(answered, 300s)) << "the batch was not answered";
+        ASSERT_TRUE(h.wait_for(answered, 300s)) << "the batch was not answered";
         EXPECT_EQ(page.texts(".results-list .result-msg"), Json({"成功"}));
         break;
       case Call::argument_error: {
@@ -316,9 +296,10 @@ class PasswordMemory : public testing::Test {
       }
       case Call::cancelled_batch: {
         ASSERT_TRUE(click(kSubmit));
-        ASSERT_TRUE(holds("document.querySelector('.cancel-btn') !== null || " + answered, 300s));
+        ASSERT_TRUE(
+            h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered, 300s));
         ASSERT_TRUE(page.click(kCancel)) << "the batch ended before it could be cancelled";
-        ASSERT_TRUE(holds(answered, 300s)) << "the cancelled batch was not answered";
+        ASSERT_TRUE(h.wait_for(answered, 300s)) << "the cancelled batch was not answered";
         const Json messages = page.texts(".results-list .result-msg");
         ASSERT_EQ(messages.size(), inputs.size());
         EXPECT_EQ(messages.back(), "已取消");
@@ -337,7 +318,7 @@ class PasswordMemory : public testing::Test {
 // The sealed route is the bridge's alone, and its calls meet the host's dispatch as script
 // messages do: routed by name, answered with the same envelope, refused the same way.
 TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
-  ASSERT_TRUE(holds("typeof window.__SEALDROP__?.invokeSealed === 'function'"))
+  ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'", 60s))
       << "the page has no sealed route to the host: " << bridge_state();
   const JsResult raw = h.eval_js("return typeof window.__SEALDROP_SEALED__;", 60s);
   ASSERT_TRUE(raw.ok);

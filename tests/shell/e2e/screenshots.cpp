@@ -70,9 +70,9 @@ bool run(const std::string& language, const std::vector<fs::path>& examples, con
     h.eval_js("localStorage.setItem('sealdrop.language', " + Json(language).dump() +
               "); return null;");
     if (!h.reload_page()) return fail("the page did not load");
-    if (h.eval_js(kShown).value["language"] != language)
-      return fail("the page is not in " + language);
-    if (h.eval_js(kShown).value["theme"] != (dark ? "dark" : "light") && !page.click(kThemeToggle))
+    const Json shown = h.eval_js(kShown).value;
+    if (shown["language"] != language) return fail("the page is not in " + language);
+    if (shown["theme"] != (dark ? "dark" : "light") && !page.click(kThemeToggle))
       return fail("no theme toggle");
     Json picked = Json::array();
     for (const auto& path : examples) picked.push_back(path.string());
