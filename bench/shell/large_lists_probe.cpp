@@ -118,7 +118,8 @@ requestAnimationFrame(tick);
 return true;
 )JS";
 
-// The recorded intervals: how many, the longest, the 99th percentile and how many over 50 ms.
+// The recorded intervals: how many, the longest, the 99th percentile, how many over 50 ms
+// and where those came (their places among all the frames).
 constexpr char kFramesStop[] = R"JS(
 window.__probeRecording = false;
 const all = window.__probeFrames ?? [];
@@ -130,6 +131,7 @@ return {
   p50: at(0.5),
   p99: at(0.99),
   over50: all.filter((d) => d > 50).length,
+  long: all.flatMap((d, i) => (d > 50 ? [`${i}:${Math.round(d)}`] : [])).join(' '),
 };
 )JS";
 
@@ -140,6 +142,9 @@ void print_frames(const std::string& name, const Json& stats) {
       name.c_str(), stats.value("frames", 0), name.c_str(), stats.value("max", 0.0), name.c_str(),
       stats.value("p50", 0.0), name.c_str(), stats.value("p99", 0.0), name.c_str(),
       stats.value("over50", 0));
+  const std::string long_frames = stats.value("long", "");
+  if (!long_frames.empty())
+    std::printf("%s_long_frames_at %s\n", name.c_str(), long_frames.c_str());
 }
 
 std::string command_of(long pid) {

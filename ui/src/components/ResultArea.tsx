@@ -12,6 +12,7 @@ import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
 import { rowsInView } from '../outcome';
 import { fileNameOf, renamedOutput } from '../paths';
+import { EllipsisText } from './EllipsisText';
 import { VirtualList } from './VirtualList';
 
 /** A result row's height and the list's most height, as styles.css sets them. */
@@ -37,8 +38,7 @@ function rowClass({ success, skipped }: FileResult): string {
   return skipped ? 'result-skipped' : 'result-error';
 }
 
-// Kept as it is while the list scrolls: only the rows coming into view are made, as each
-// row's ellipsis and tooltip cost a measurement.
+// Kept as it is while the list scrolls: only the rows coming into view are made.
 const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   useLanguage(); // the row's words follow a language switch, which its props do not show
   const { success, output_path } = result;
@@ -53,10 +53,10 @@ const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowP
   return (
     // Read out as one line: the file, then its outcome.
     <List.Item className={kind} aria-label={`${shown}: ${outcome}`}>
-      <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
+      <EllipsisText className="result-file" full={shown}>
         {inputName}
         {output !== null && <span className="result-output">{` → ${output}`}</span>}
-      </Typography.Text>
+      </EllipsisText>
       <Space>
         {success && output_path !== '' && (
           <Tooltip title={t('results.reveal')}>
@@ -69,12 +69,9 @@ const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowP
             />
           </Tooltip>
         )}
-        <Typography.Text
-          className={`result-msg ${kind.replace('result-', '')}`}
-          ellipsis={{ tooltip: message }}
-        >
+        <EllipsisText className={`result-msg ${kind.replace('result-', '')}`} full={message}>
           {outcome}
-        </Typography.Text>
+        </EllipsisText>
       </Space>
     </List.Item>
   );
