@@ -29,7 +29,9 @@
 #   process (WebKitWebProcess), PSS, RSS and peak RSS; "host_trimmed" is the host again after
 #   malloc_trim, so what only the allocator still holds shows apart. Then real wheel turns over the result list
 #   (200 notches down, one every 16 ms, then 100 up, one every 4 ms) with the frame intervals
-#   recorded in the page meanwhile.
+#   recorded in the page meanwhile (and where the frames over 50 ms came among them); the web
+#   process right after, and again 10 s later ("web_settled"), once the engine has had time
+#   to collect what the scrolling left.
 # Goals: a selection shown within 1 s of its launch, a click answered meanwhile; host under
 # 200 MiB, web process under 500 MiB; no frame over 50 ms while scrolling.
 set -euo pipefail

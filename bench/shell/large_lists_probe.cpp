@@ -377,6 +377,9 @@ int results(const fs::path& folder, const fs::path& output) {
               top_before.value.dump().c_str(), top_after.value[0].dump().c_str(),
               top_after.value[1].dump().c_str());
   print_memory("web_after_scroll", *web);
+  // And once the engine has had time to collect what the scrolling left.
+  h.pump(10s);
+  print_memory("web_settled", *web);
   return 0;
 }
 

@@ -4,7 +4,7 @@ import {
   FolderOutlined,
   MinusCircleOutlined,
 } from '@ant-design/icons';
-import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
+import { Button, Flex, List, Space, Typography } from 'antd';
 import { memo, useMemo } from 'react';
 import type { BatchResult, FileResult } from '../host';
 import { t, useLanguage } from '../i18n';
@@ -12,7 +12,7 @@ import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
 import { rowsInView } from '../outcome';
 import { fileNameOf, renamedOutput } from '../paths';
-import { EllipsisText } from './EllipsisText';
+import { ListTooltip } from './ListTooltip';
 import { VirtualList } from './VirtualList';
 
 /** A result row's height and the list's most height, as styles.css sets them. */
@@ -53,25 +53,30 @@ const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowP
   return (
     // Read out as one line: the file, then its outcome.
     <List.Item className={kind} aria-label={`${shown}: ${outcome}`}>
-      <EllipsisText className="result-file" full={shown}>
+      {/* Cut by the stylesheet, so a row scrolling into view measures nothing; the list's
+          one tooltip shows the whole text of a cut one. */}
+      <span className="ellipsis-text result-file" data-tip={shown} data-tip-when-cut>
         {inputName}
         {output !== null && <span className="result-output">{` → ${output}`}</span>}
-      </EllipsisText>
+      </span>
       <Space>
         {success && output_path !== '' && (
-          <Tooltip title={t('results.reveal')}>
-            <Button
-              size="small"
-              type="text"
-              icon={<FolderOutlined aria-hidden />}
-              aria-label={t('results.reveal')}
-              onClick={() => onReveal(output_path)}
-            />
-          </Tooltip>
+          <Button
+            size="small"
+            type="text"
+            icon={<FolderOutlined aria-hidden />}
+            aria-label={t('results.reveal')}
+            data-tip={t('results.reveal')}
+            onClick={() => onReveal(output_path)}
+          />
         )}
-        <EllipsisText className={`result-msg ${kind.replace('result-', '')}`} full={message}>
+        <span
+          className={`ellipsis-text result-msg ${kind.replace('result-', '')}`}
+          data-tip={message}
+          data-tip-when-cut
+        >
           {outcome}
-        </EllipsisText>
+        </span>
       </Space>
     </List.Item>
   );
@@ -114,14 +119,16 @@ export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
           )}
         </Space>
       </Flex>
-      <VirtualList
-        items={rows}
-        rowHeight={ROW_HEIGHT}
-        viewHeight={LIST_HEIGHT}
-        className="results-list"
-        itemKey={(_, index) => index}
-        renderRow={(fileResult) => <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />}
-      />
+      <ListTooltip>
+        <VirtualList
+          items={rows}
+          rowHeight={ROW_HEIGHT}
+          viewHeight={LIST_HEIGHT}
+          className="results-list"
+          itemKey={(_, index) => index}
+          renderRow={(fileResult) => <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />}
+        />
+      </ListTooltip>
     </div>
   );
 }
