@@ -3,18 +3,18 @@ import { useMemo, useRef, useState } from 'react';
 import { scanning } from './batch/batchState';
 import { useBatch } from './batch/useBatch';
 import { byteLine, bytePercent } from './byteProgress';
-import { ConfirmationField } from './components/ConfirmationField';
+import { ConfirmationField as ConfirmationFieldView } from './components/ConfirmationField';
 import { ConflictDialog } from './components/ConflictDialog';
 import { FilePicker, type SelectionItem } from './components/FilePicker';
-import { Header } from './components/Header';
-import { ModeTabs } from './components/ModeTabs';
-import { OutputFolderField } from './components/OutputFolderField';
-import { PasswordField } from './components/PasswordField';
-import { ProgressArea } from './components/ProgressArea';
-import { ResultArea } from './components/ResultArea';
-import { StrongSwitch } from './components/StrongSwitch';
-import { SubmitButton } from './components/SubmitButton';
-import { TitleBar } from './components/TitleBar';
+import { Header as HeaderView } from './components/Header';
+import { ModeTabs as ModeTabsView } from './components/ModeTabs';
+import { OutputFolderField as OutputFolderFieldView } from './components/OutputFolderField';
+import { PasswordField as PasswordFieldView } from './components/PasswordField';
+import { ProgressArea as ProgressAreaView } from './components/ProgressArea';
+import { ResultArea as ResultAreaView } from './components/ResultArea';
+import { StrongSwitch as StrongSwitchView } from './components/StrongSwitch';
+import { SubmitButton as SubmitButtonView } from './components/SubmitButton';
+import { TitleBar as TitleBarView } from './components/TitleBar';
 import { sortOffer, type FileOffer } from './fileOffer';
 import { formProblem } from './form/formState';
 import { useForm } from './form/useForm';
@@ -33,7 +33,21 @@ import { folderOf } from './paths';
 import { schemeClass } from './theme';
 import { useFolderSummaries } from './useFolderSummaries';
 import { useDragEvents, useOpenedFiles } from './useHostEvents';
+import { screenPart, useHandler } from './screenPart';
 import { useWholeGroups } from './wholeGroups';
+
+// A key typed into a field renders that field again, not the whole screen. The file list
+// still renders with the screen: the folder looks it shows are kept in a map that changes in place.
+const ConfirmationField = screenPart(ConfirmationFieldView);
+const Header = screenPart(HeaderView);
+const ModeTabs = screenPart(ModeTabsView);
+const OutputFolderField = screenPart(OutputFolderFieldView);
+const PasswordField = screenPart(PasswordFieldView);
+const ProgressArea = screenPart(ProgressAreaView);
+const ResultArea = screenPart(ResultAreaView);
+const StrongSwitch = screenPart(StrongSwitchView);
+const SubmitButton = screenPart(SubmitButtonView);
+const TitleBar = screenPart(TitleBarView);
 
 interface MainScreenProps {
   isDark: boolean;
@@ -57,12 +71,12 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   useWholeGroups(formFrameRef, formRef);
   const [toast, toastHolder] = message.useMessage();
 
-  const changeMode = (next: Mode) => {
+  const changeMode = useHandler((next: Mode) => {
     // The other mode's form starts from its top, where its file picker is.
     if (formRef.current) formRef.current.scrollTop = 0;
     change({ type: 'modeChanged', mode: next });
     batch.clearResult();
-  };
+  });
 
   // Every way files reach the page (dialog, drop, a launch of the program) ends here.
   const takeFiles = (offer: FileOffer) => {
@@ -84,14 +98,14 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     [form.folders, form.files],
   );
   const folderLooks = useFolderSummaries(form.folders);
-  const removeItem = (index: number) => {
+  const removeItem = useHandler((index: number) => {
     const folders = latest().folders.length;
     change(
       index < folders
         ? { type: 'folderRemoved', index }
         : { type: 'fileRemoved', index: index - folders },
     );
-  };
+  });
   useDragEvents({
     onEnter: () => setDragOver(true),
     onLeave: () => setDragOver(false),
@@ -103,22 +117,22 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
   useOpenedFiles((opened) => takeFiles({ source: 'launch', ...opened }));
 
   // A failing dialog is treated like a cancelled one: nothing changes.
-  const pickFiles = async () => {
+  const pickFiles = useHandler(async () => {
     const picked = await openFilesDialog(filesDialog(latest().mode)).catch(() => null);
     if (!picked || picked.length === 0) return;
     takeFiles({ source: 'dialog', paths: picked });
-  };
+  });
 
   // Folders picked replace the folders chosen; the files stay.
-  const pickFolders = async () => {
+  const pickFolders = useHandler(async () => {
     const picked = await openFoldersDialog({ title: t('folders.dialogTitle') }).catch(() => null);
     if (!picked || picked.length === 0 || batch.isClaimed()) return;
     change({ type: 'foldersPicked', folders: picked });
     batch.clearResult();
-  };
+  });
 
   // The dialog starts where the files went last, else beside the first input.
-  const pickOutputFolder = async () => {
+  const pickOutputFolder = useHandler(async () => {
     const { outputFolder, files, folders } = latest();
     const first = files[0] ?? folders[0] ?? '';
     const start = outputFolder !== '' ? outputFolder : folderOf(first);
@@ -128,7 +142,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     }).catch(() => null);
     if (!picked) return;
     change({ type: 'folderPicked', folder: picked });
-  };
+  });
 
   useKeyWatch();
 
@@ -139,7 +153,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     mismatch: confirmationInputRef,
   };
 
-  const startBatch = async () => {
+  const startBatch = useHandler(async () => {
     // Claimed while the keyboard settles too: no second start meanwhile.
     if (!batch.claim()) return;
     const settling = keysSettled();
@@ -181,15 +195,22 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
     }
     const { kind, text } = batchOutcome(answer.result);
     toast[kind](text);
-  };
+  });
 
-  const reveal = (path: string) => {
+  const reveal = useHandler((path: string) => {
     revealItemInDir(path).catch((reason) =>
       toast.error(t('toast.revealFailed', { reason: errorText(reason) })),
     );
-  };
+  });
 
-  const submitFromField = () => void startBatch();
+  const submitFromField = useHandler(() => void startBatch());
+  const changePassword = useHandler((password: string) =>
+    change({ type: 'passwordChanged', password }),
+  );
+  const changeConfirmation = useHandler((confirmation: string) =>
+    change({ type: 'confirmationChanged', confirmation }),
+  );
+  const changeStrong = useHandler((strong: boolean) => change({ type: 'strongChanged', strong }));
   const { mode } = form;
 
   return (
@@ -222,7 +243,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 password={form.password}
                 error={form.passwordMissing}
                 strong={form.strong}
-                onChange={(password) => change({ type: 'passwordChanged', password })}
+                onChange={changePassword}
                 onSubmit={submitFromField}
                 inputRef={passwordInputRef}
               />
@@ -230,7 +251,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
                 <ConfirmationField
                   confirmation={form.confirmation}
                   mismatch={form.mismatch}
-                  onChange={(confirmation) => change({ type: 'confirmationChanged', confirmation })}
+                  onChange={changeConfirmation}
                   onSubmit={submitFromField}
                   inputRef={confirmationInputRef}
                 />
@@ -238,7 +259,7 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
               {mode === 'encrypt' && (
                 <StrongSwitch
                   strong={form.strong}
-                  onChange={(strong) => change({ type: 'strongChanged', strong })}
+                  onChange={changeStrong}
                 />
               )}
             </div>
