@@ -112,8 +112,8 @@ class CloseDuringBatch : public testing::Test {
     ASSERT_TRUE(h.wait_for(shown_question() + " !== undefined"));
     EXPECT_EQ(page.texts(".ant-modal-footer .ant-btn"), Json::array({"继续", "退出"}));
     // The dialog grows into place: a click aimed while it moves could miss its button.
-    ASSERT_TRUE(h.wait_for(shown_question() +
-                           "?.matches('.ant-zoom-appear, .ant-zoom-enter') === false"));
+    ASSERT_TRUE(
+        h.wait_for(shown_question() + "?.matches('.ant-zoom-appear, .ant-zoom-enter') === false"));
     EXPECT_NE(window(), nullptr);
   }
 
@@ -156,8 +156,8 @@ TEST_F(CloseDuringBatch, ContinueKeepsTheBatchAndQuitStopsItAndCloses) {
   ASSERT_TRUE(click_when_shown(kQuit));
   for (int waited = 0; window() != nullptr && waited < 200; ++waited) h.pump(50ms);
   EXPECT_EQ(window(), nullptr) << "the window is still open, the question "
-                               << (question_on_screen() ? "on the screen" : "gone")
-                               << ", showing " << page.texts(".ant-message-notice");
+                               << (question_on_screen() ? "on the screen" : "gone") << ", showing "
+                               << page.texts(".ant-message-notice");
   EXPECT_TRUE(batch_registry().wait_until_idle(60s)) << "the batch did not stop";
   EXPECT_EQ(names_in(out), (std::set<std::string>{"first.enc"}));
 }
