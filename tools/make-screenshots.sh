@@ -2,7 +2,8 @@
 # Regenerates the AppStream screenshots in resources/screenshots/ from a scripted run of
 # the app (the sealdrop_screenshots program of a build): tidy example pictures picked for
 # encryption, the window ready to start and then with every file done, in the light and
-# the dark theme. The outputs are committed; run this after changing how the window looks:
+# the dark theme, in Chinese and in English (en-…). The outputs are committed; run this
+# after changing how the window looks:
 #
 #     tools/make-screenshots.sh [BUILD_DIR]      (default: build/default)
 #
@@ -25,17 +26,25 @@ fi
 
 mount -t tmpfs -o mode=755 tmpfs /home
 home=/home/lin
-examples=$home/图片 out=$home/加密
-mkdir -p "$examples" "$out"
-convert -size 640x427 gradient:'#ffb347-#3b5bdb' "$examples/海边日落.jpg"
-convert -size 480x480 plasma:'#f8c9a0-#6a4c3b' -seed 7 "$examples/猫咪.png"
-convert -size 800x600 radial-gradient:'#ffe066-#e8590c' "$examples/生日蛋糕.jpg"
-convert -size 600x400 gradient:'#b2f2bb-#2b8a3e' "$examples/春天的公园.jpg"
+# The same four pictures, named in each language: LANGUAGE FOLDER OUTPUT_FOLDER NAMES...
+make_examples() {
+  local folder=$1
+  mkdir -p "$folder" "$2"
+  convert -size 640x427 gradient:'#ffb347-#3b5bdb' "$folder/$3.jpg"
+  convert -size 480x480 plasma:'#f8c9a0-#6a4c3b' -seed 7 "$folder/$4.png"
+  convert -size 800x600 radial-gradient:'#ffe066-#e8590c' "$folder/$5.jpg"
+  convert -size 600x400 gradient:'#b2f2bb-#2b8a3e' "$folder/$6.jpg"
+}
+make_examples "$home/图片" "$home/加密" 海边日落 猫咪 生日蛋糕 春天的公园
+make_examples "$home/Pictures" "$home/Encrypted" "Sunset at the beach" Cat "Birthday cake" "Spring in the park"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-  "$tool" "$examples" "$out" "$scratch"
+for shot in "zh $home/图片 $home/加密" "en $home/Pictures $home/Encrypted"; do
+  read -r language examples out <<<"$shot"
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+    "$tool" "$language" "$examples" "$out" "$scratch"
+done
 
 /usr/bin/python3 - "$scratch" "$here/resources/screenshots" <<'PY'
 import json
@@ -50,5 +59,5 @@ for shot in sorted(source.glob("*.png")):
     info = PngImagePlugin.PngInfo()
     info.add_itxt("sealdrop:page", json.dumps(page, ensure_ascii=False, sort_keys=True))
     Image.open(shot).save(dest / shot.name, pnginfo=info, optimize=True)
-    print(f"{dest / shot.name}: {page['theme']}, {len(page['rows'])} rows")
+    print(f"{dest / shot.name}: {page['language']}, {page['theme']}, {len(page['rows'])} rows")
 PY

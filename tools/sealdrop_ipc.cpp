@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -28,14 +29,26 @@
 namespace sealdrop {
 namespace {
 
+// The serializer's text straight into standard output's buffer. The answer of
+// a batch over a whole tree runs to tens of megabytes, which a string would
+// hold nearly twice over while it grows.
+class StdoutText final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char c) override { std::putc(c, stdout); }
+  void write_characters(const char* text, std::size_t length) override {
+    std::fwrite(text, 1, length, stdout);
+  }
+};
+
 // Whole lines only, from any thread.
 class LineWriter {
  public:
   void write(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    text.push_back('\n');
     std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    nlohmann::detail::serializer<Json> text(std::make_shared<StdoutText>(), ' ',
+                                            Json::error_handler_t::replace);
+    text.dump(value, false, false, 0);
+    std::putc('\n', stdout);
     std::fflush(stdout);
   }
 

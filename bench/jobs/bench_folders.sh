@@ -20,23 +20,8 @@ build=${1:-$root/build/default}
 tree_files=${2:-10000}
 big_mib=${3:-1024}
 scan_files=${4:-100000}
-ipc=$build/tools/sealdrop-ipc
-[[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-bench-folders-XXXXXX")
-trap 'rm -rf "$work"' EXIT
 source "$root/bench/jobs/common.sh"
-
-# Runs one call through the runner; sets elapsed_ms and peak_kib, checks the answer.
-run_ipc() {
-  local request=$1 expect=$2 start end
-  start=$(now_ms)
-  /usr/bin/time -v -o "$work/time.txt" "$ipc" <<<"$request" >"$work/answer.jsonl"
-  end=$(now_ms)
-  elapsed_ms=$((end - start))
-  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-  check_answer "$work/answer.jsonl" "$expect"
-}
+start_bench sealdrop-bench-folders
 
 # Fills folder $1 with $2 files of $3 bytes of random data, in 100 subfolders.
 make_tree() {

@@ -26,28 +26,14 @@ build=${1:-$root/build/default}
 size_mib=${2:-1024}
 small_files=${3:-1000}
 strong_files=${4:-10}
-ipc=$build/tools/sealdrop-ipc
-[[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
 cli=$build/sealdrop-cli
 [[ -x $cli ]] || { echo "no command line at $cli: build the sealdrop-cli target first" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sealdrop-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/jobs/common.sh"
+start_bench sealdrop-bench
+
 mkdir -p "$work/enc" "$work/dec" "$work/small" "$work/small-enc" "$work/strong-enc" \
   "$work/strong-dec" "$work/strong-small-enc"
-
-source "$root/bench/jobs/common.sh"
-
-# Runs one call through the runner; sets elapsed_ms and peak_kib, checks the answer.
-run_ipc() {
-  local request=$1 expect=$2 start end
-  start=$(now_ms)
-  /usr/bin/time -v -o "$work/time.txt" "$ipc" <<<"$request" >"$work/answer.jsonl"
-  end=$(now_ms)
-  elapsed_ms=$((end - start))
-  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-  check_answer "$work/answer.jsonl" "$expect"
-}
 
 echo "== input: $size_mib MiB of random bytes in $work"
 head -c "$((size_mib << 20))" /dev/urandom >"$work/big.bin"

@@ -1,5 +1,6 @@
-# What the job benchmarks share: the password and its AES key for openssl, the clock, the
-# figures, the two floors and the check of a runner's answer. Sourced, not run.
+# What the job benchmarks share: the runner and a scratch folder, the password and its AES
+# key for openssl, the clock, the figures, the two floors and the runner's timed calls.
+# Sourced, not run, once `build` names the build to time.
 
 password="a password of 16+ bytes, AES-256"
 key_hex=$(printf '%s' "${password:0:32}" | od -An -tx1 | tr -d ' \n')
@@ -37,4 +38,24 @@ check_answer() {
     tail -n 1 "$1" | cut -c1-400 >&2
     exit 1
   fi
+}
+
+# Finds the runner of $build (sets ipc) and makes the scratch folder $work, named after $1,
+# removed on exit.
+start_bench() {
+  ipc=$build/tools/sealdrop-ipc
+  [[ -x $ipc ]] || { echo "no runner at $ipc: build the sealdrop-ipc target first" >&2; exit 1; }
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
+
+# Runs one call through the runner; sets elapsed_ms and peak_kib, checks the answer.
+run_ipc() {
+  local request=$1 expect=$2 start end
+  start=$(now_ms)
+  /usr/bin/time -v -o "$work/time.txt" "$ipc" <<<"$request" >"$work/answer.jsonl"
+  end=$(now_ms)
+  elapsed_ms=$((end - start))
+  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  check_answer "$work/answer.jsonl" "$expect"
 }

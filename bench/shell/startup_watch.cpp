@@ -38,7 +38,11 @@
 #include <utility>
 #include <vector>
 
+#include "proc_parent.hpp"
+
 namespace {
+
+using sealdrop::bench::parent_of;
 
 // The bare screen's colour, so that a window that is not yet shown is easy to tell apart.
 constexpr unsigned long kRootColour = 0x2a7f3f;
@@ -123,19 +127,6 @@ std::optional<Rect> find_window(Display* display) {
   }
   if (children) XFree(children);
   return best;
-}
-
-long parent_of(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(line.substr(close + 2));
-  char state;
-  long ppid = -1;
-  rest >> state >> ppid;
-  return ppid;
 }
 
 // The process and every process below it (the web engine's processes).

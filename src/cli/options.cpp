@@ -226,7 +226,7 @@ std::string help_text() {
       "\n"
       "Without a password option the password is asked on the terminal, without echo,\n"
       "and twice when encrypting. It is never taken as an argument. An empty password\n"
-      "is refused.\n"
+      "is refused when encrypting.\n"
       "\n"
       "Streams: '-' as the only input reads standard input and needs '-o -'.\n"
       "Encrypting to standard output writes a normal .enc container. Decrypting to\n"

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "commands/args.hpp"
 #include "commands/batch_events.hpp"
@@ -58,7 +59,7 @@ inline void run_batch_command(Invocation& invocation, std::string_view command,
         result = std::move(*walked);
       }
     }
-    invocation.responder.resolve(Json(*result));
+    invocation.responder.resolve(Json(std::move(*result)));
   });
 }
 

@@ -188,6 +188,7 @@ class RunningBatch {
     if (failure_) std::rethrow_exception(failure_);
     // The rows in the walk's order: each file's among the walk's own.
     BatchResult batch;
+    batch.results.reserve(rows_.size() + passed_over_.size());
     std::vector<std::size_t> position(rows_.size());
     auto passed = passed_over_.begin();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
@@ -199,6 +200,10 @@ class RunningBatch {
       batch.add(std::move(rows_[index]));
     }
     for (; passed != passed_over_.end(); ++passed) batch.add(std::move(passed->second));
+    // What the rows were taken from goes now, not with the batch: one row per file of a tree.
+    rows_ = {};
+    relative_paths_ = {};
+    passed_over_ = {};
     batch.left_alone_count = left_alone_;
     for (const auto& [index, error] : flushes_.flush()) {
       const std::size_t row = position[index];

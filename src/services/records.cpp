@@ -1,5 +1,7 @@
 #include "services/records.hpp"
 
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "bridge/coded_json.hpp"
@@ -71,25 +73,67 @@ void to_json(Json& json, const ProgressPayload& payload) {
   json["status"] = payload.status;
 }
 
-void to_json(Json& json, const FileResult& result) {
+namespace {
+
+// A row's keys: its own five, the code's three (step, code, params) and its relative path.
+constexpr std::size_t kRowKeys = 9;
+
+// FileResult, copied from or moved from.
+template <typename Row>
+void row_to_json(Json& json, Row&& result) {
   json = Json::object();
-  json["input_path"] = result.input_path;
-  json["output_path"] = result.output_path;
+  // Room for every key at once: a row grown key by key holds nearly twice what
+  // it needs, and the answer of a whole tree has one row per file.
+  json.get_ref<Json::object_t&>().reserve(kRowKeys);
+  json["input_path"] = std::forward<Row>(result).input_path;
+  json["output_path"] = std::forward<Row>(result).output_path;
   json["success"] = result.success;
-  json["message"] = result.message;
+  json["message"] = std::forward<Row>(result).message;
   json["skipped"] = result.skipped;
-  if (result.outcome) json.update(coded_json(result.step, *result.outcome));
-  if (!result.relative_path.empty()) json["relative_path"] = result.relative_path;
+  if (result.outcome) {
+    Json coded = coded_json(result.step, *result.outcome);
+    for (auto& [key, value] : coded.items()) json[key] = std::move(value);
+  }
+  if (!result.relative_path.empty()) {
+    json["relative_path"] = std::forward<Row>(result).relative_path;
+  }
 }
 
-void to_json(Json& json, const BatchResult& result) {
+template <typename Batch>
+void batch_to_json(Json& json, Batch&& result) {
   json = Json::object();
   json["success_count"] = result.success_count;
   json["fail_count"] = result.fail_count;
   json["skip_count"] = result.skip_count;
   json["left_alone_count"] = result.left_alone_count;
-  json["results"] = Json::array();
-  for (const auto& item : result.results) json["results"].push_back(item);
+  Json& rows = json["results"] = Json::array();
+  rows.get_ref<Json::array_t&>().reserve(result.results.size());
+  for (auto& item : result.results) {
+    if constexpr (std::is_const_v<std::remove_reference_t<Batch>>) {
+      rows.push_back(Json(item));
+    } else {
+      rows.push_back(Json(std::move(item)));
+    }
+  }
+}
+
+}  // namespace
+
+void to_json(Json& json, const FileResult& result) {
+  row_to_json(json, result);
+}
+
+void to_json(Json& json, FileResult&& result) {
+  row_to_json(json, std::move(result));
+}
+
+void to_json(Json& json, const BatchResult& result) {
+  batch_to_json(json, result);
+}
+
+void to_json(Json& json, BatchResult&& result) {
+  batch_to_json(json, std::move(result));
+  result.results = {};  // the rows live on in the JSON alone
 }
 
 void to_json(Json& json, const DecryptResult& result) {

@@ -74,6 +74,9 @@ struct DecryptResult {
 void to_json(Json& json, const ProgressPayload& payload);
 void to_json(Json& json, const FileResult& result);
 void to_json(Json& json, const BatchResult& result);
+// As the above, moving the texts into the JSON; a batch's rows are freed.
+void to_json(Json& json, FileResult&& result);
+void to_json(Json& json, BatchResult&& result);
 void to_json(Json& json, const DecryptResult& result);
 
 }  // namespace sealdrop

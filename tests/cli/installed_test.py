@@ -5,6 +5,7 @@ answers, and the page reads without a groff warning and says what a user must kn
 usage: installed_test.py CMAKE BUILD_DIR VERSION"""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -93,6 +94,23 @@ class Installed(unittest.TestCase):
             text = "".join(text.split())
             for phrase in phrases:
                 self.assertIn("".join(phrase.split()), text, name)
+
+    def test_every_option_is_in_each_manual_page(self):
+        # The pages are written by hand: an option added to the program must reach every one of them.
+        program = self.prefix / "bin" / "sealdrop-cli"
+        help_text = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30,
+                                   env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+        options = set(re.findall(r"^\s+(?:(-[a-z]), )?(--[a-z-]+)", help_text, re.MULTILINE))
+        self.assertIn(("-r", "--recursive"), options)
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="200")
+        for page in (Path("man1"), Path("zh_CN") / "man1"):
+            page = self.prefix / "share" / "man" / page / "sealdrop-cli.1.gz"
+            text = subprocess.run(["man", "-l", str(page)], env=env, capture_output=True, text=True,
+                                  timeout=60).stdout
+            words = set(re.findall(r"(?<![\w-])-{1,2}[a-z][a-z-]*", text))
+            for short, long in options:
+                for option in filter(None, (short, long)):
+                    self.assertIn(option, words, page)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "services/io_error.hpp"
 #include "services/paths.hpp"
@@ -41,6 +43,10 @@ TEST(RecordJson, BatchResultKeepsCountsAndOrder) {
             R"({"input_path":"/p/照片/link","output_path":"","success":false,)"
             R"("message":"已跳过: 符号链接","skipped":true,"step":null,"code":"skipped_link",)"
             R"("params":{},"relative_path":"照片/link"})");
+  // A batch's answer moves its rows into the JSON: the same text.
+  batch.add(std::move(row));
+  const std::string copied = Json(batch).dump();
+  EXPECT_EQ(Json(std::move(batch)).dump(), copied);
   EXPECT_EQ(
       Json(BatchResult{}).dump(),
       R"({"success_count":0,"fail_count":0,"skip_count":0,"left_alone_count":0,"results":[]})");
@@ -189,7 +195,11 @@ TEST(RecordJson, RowsOfTheJobsCarryStepCodeAndParamsAfterTheOldKeys) {
        R"j("message":"已跳过: 文件已存在","skipped":true,"step":null,"code":"skipped_exists",)j"
        R"j("params":{}})j"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Json(c.row).dump(), c.json);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Json(c.row).dump(), c.json);
+    FileResult moved = c.row;  // a batch's answer moves its rows into the JSON
+    EXPECT_EQ(Json(std::move(moved)).dump(), c.json);
+  }
 }
 
 // A late failure (the folder flush) replaces the row's step and code with its own.

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +163,87 @@ TEST_F(SealedChannelTest, ServesOnlyAConnectionThatSendsTheToken) {
   client.send(channel->token() + call_bytes(1, "frame", R"({"cmd":"x"})"));
   ASSERT_TRUE(pump_until([&] { return received.size() == 1; }));
   EXPECT_EQ(received[0].frame_key, "frame");
+}
+
+// A process of its own, as `uid` when given, that connects, sends `bytes` and waits until
+// the host closes the connection: exit 0 then (also when the host closed it before the bytes
+// went), 1 if the host kept it open past a generous limit, 2 and up if the process could not
+// get as far as sending.
+class ClientProcess {
+ public:
+  ClientProcess(const std::string& address, const std::string& bytes, std::optional<uid_t> uid,
+                gid_t gid) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // Only system calls from here: the test's threads and locks did not come along.
+    if (uid && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                ::setresuid(*uid, *uid, *uid) != 0))
+      ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path + 1, address.data(), address.size());
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0) ::_exit(3);
+    // A socket the host has closed before the bytes went, or with them unread, is reset
+    // rather than ended.
+    const auto closed = [](ssize_t result) {
+      return result == 0 || (result < 0 && (errno == ECONNRESET || errno == EPIPE));
+    };
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && closed(sent)) ::_exit(0);
+    if (sent != ssize_t(bytes.size())) ::_exit(4);
+    const timeval limit{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char byte;
+    ::_exit(closed(::recv(fd, &byte, 1, 0)) ? 0 : 1);
+  }
+  ~ClientProcess() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ClientProcess(const ClientProcess&) = delete;
+  ClientProcess& operator=(const ClientProcess&) = delete;
+
+  // The exit status once the process has ended, without waiting for it.
+  std::optional<int> exit_status() {
+    int status = 0;
+    if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A process of another user that knows the address and the token is still turned away, before
+// a call of it is read: the token alone does not make a web process of this window.
+TEST_F(SealedChannelTest, RefusesAnotherUserEvenWithTheToken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run a client as the user nobody";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr) << "no user nobody";
+  ASSERT_NE(nobody->pw_uid, ::geteuid());
+  const uid_t other_uid = nobody->pw_uid;
+  const gid_t other_gid = nobody->pw_gid;
+
+  const std::string call =
+      channel->token() + call_bytes(1, "frame", R"({"cmd":"batch_encrypt_files","args":{}})");
+  {
+    // The same client as this user is served: the refusal below is the other user's alone.
+    ClientProcess same_user(channel->address(), call, std::nullopt, 0);
+    ASSERT_TRUE(pump_until([&] { return received.size() == 1 || same_user.exit_status(); }));
+    ASSERT_EQ(received.size(), 1u) << "exit status " << same_user.exit_status().value_or(-1);
+  }
+  received.clear();
+
+  ClientProcess other_user(channel->address(), call, other_uid, other_gid);
+  ASSERT_TRUE(pump_until([&] { return !received.empty() || other_user.exit_status(); }, 90s));
+  EXPECT_TRUE(received.empty()) << "a call of another user's process was read";
+  EXPECT_EQ(other_user.exit_status(), 0) << "the host did not close the other user's connection";
 }
 
 // A call that arrives a byte at a time is taken once, whole, with its frame key apart from

@@ -17,6 +17,12 @@ export function ThemeRoot() {
   const language = useLanguage();
   const [isDark, setIsDark] = useState(() => window.matchMedia(DARK_SCHEME).matches);
 
+  // The document names the language shown, so that a screen reader speaks it with the
+  // right voice and the engine picks the right glyph forms.
+  useEffect(() => {
+    document.documentElement.lang = language === 'en' ? 'en' : 'zh-CN';
+  }, [language]);
+
   useEffect(() => {
     const query = window.matchMedia(DARK_SCHEME);
     const follow = (event: MediaQueryListEvent) => setIsDark(event.matches);

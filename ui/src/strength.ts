@@ -20,6 +20,25 @@ let workerFailed = false;
 let nextId = 1;
 const waiting = new Map<number, (score: StrengthScore | null) => void>();
 
+/**
+ * A worker with nothing to rate for this long is stopped: its dictionaries hold tens
+ * of MiB of the web process (and its heap the passwords it rated) that a batch and
+ * its results can use. The next rating starts a new one.
+ */
+export const WORKER_IDLE_MS = 5000;
+let idleStop: ReturnType<typeof setTimeout> | undefined;
+
+function stopWhenIdle() {
+  clearTimeout(idleStop);
+  idleStop = undefined;
+  if (waiting.size > 0 || !worker) return;
+  idleStop = setTimeout(() => {
+    idleStop = undefined;
+    worker?.terminate();
+    worker = null;
+  }, WORKER_IDLE_MS);
+}
+
 function settleAll(score: StrengthScore | null) {
   for (const settle of waiting.values()) settle(score);
   waiting.clear();
@@ -37,6 +56,7 @@ function estimatorWorker(): Worker | null {
     const settle = waiting.get(data.id);
     waiting.delete(data.id);
     settle?.(data.score);
+    stopWhenIdle();
   };
   // A worker that cannot load or fails is not started again: the meter stays hidden.
   worker.onerror = () => {
@@ -50,6 +70,8 @@ function estimatorWorker(): Worker | null {
 
 /** The password's score, or null when no estimator can rate it. */
 export function rateStrength(password: string): Promise<StrengthScore | null> {
+  clearTimeout(idleStop);
+  idleStop = undefined;
   const rater = estimatorWorker();
   if (!rater) return Promise.resolve(null);
   const id = nextId++;

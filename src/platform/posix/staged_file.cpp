@@ -139,21 +139,28 @@ Result<void> StagedFile::sync() {
 }
 
 // Hands finished data to the disk while the job goes on, so that the final
-// fsync has little left to wait for and dirty pages stay few.
+// fsync has little left to wait for and dirty pages stay few. Each chunk goes
+// to the disk as soon as it is written: a file's first bytes do not wait for a
+// whole window, which would leave the disk idle at the start of every file of
+// a batch. The wait keeps no more than a window on its way at once.
 void StagedFile::State::start_writeback() {
 #ifdef __linux__
+  // Below the pump's chunk of 1 MiB, so that every chunk is handed on.
+  constexpr std::uint64_t kStep = std::uint64_t{1} << 19;
   constexpr std::uint64_t kWindow = std::uint64_t{8} << 20;
-  if (written - started < kWindow) return;
+  if (written - started < kStep) return;
   ::sync_file_range(fd.get(), static_cast<off_t>(started), static_cast<off_t>(written - started),
                     SYNC_FILE_RANGE_WRITE);
-  // Wait for the window before this one: bounded dirty data without stalling on the newest.
-  if (started > settled) {
-    ::sync_file_range(
-        fd.get(), static_cast<off_t>(settled), static_cast<off_t>(started - settled),
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    settled = started;
-  }
   started = written;
+  // Wait for what lies more than a window behind: bounded dirty data without
+  // stalling on the newest.
+  if (started - settled > kWindow) {
+    const std::uint64_t upto = started - kWindow;
+    ::sync_file_range(
+        fd.get(), static_cast<off_t>(settled), static_cast<off_t>(upto - settled),
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    settled = upto;
+  }
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/sealed_channel.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,6 +23,11 @@ namespace sealdrop::shell::gtk {
 namespace {
 
 constexpr char kExtensionFile[] = "sealdrop-web-extension.so";
+
+// An answer this large (a batch's rows) leaves what made it, the rows and their JSON text,
+// freed in the allocator's arenas, mostly a worker thread's, which glibc does not give back
+// by itself: over 100 MiB after a batch of 100,000 files. Once it has gone, they are.
+constexpr std::size_t kLargeAnswer = std::size_t(1) << 20;
 
 std::expected<std::string, std::string> random_hex(std::size_t bytes) {
   std::vector<std::uint8_t> random(bytes);
@@ -200,8 +206,10 @@ class SealedChannel::Connection : public std::enable_shared_from_this<Connection
       }
       out_offset_ += std::size_t(sent);
       if (out_offset_ == front.size()) {
+        const bool large = front.size() >= kLargeAnswer;
         out_.pop_front();
         out_offset_ = 0;
+        if (large) malloc_trim(0);
       }
     }
     if (!out_.empty() && !out_watch_)

@@ -7,6 +7,7 @@
 // Built as a module of its own: it links only WebKit's web-process library and GLib.
 #include <gio/gio.h>
 #include <glib-unix.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -140,6 +141,9 @@ void post_call(JSCValue* frame, JSCValue* message, JSCValue* resolve, JSCValue* 
   channel.pending[id] = call;
 }
 
+// Answers this long are rare (a large batch's); the room they took is given back.
+constexpr std::size_t kLargeAnswer = std::size_t(1) << 20;
+
 void settle(std::uint32_t id, const std::string& answer) {
   const auto found = channel.pending.find(id);
   if (found == channel.pending.end()) return;  // its page is gone
@@ -168,6 +172,7 @@ gboolean on_answers(int fd, GIOCondition, gpointer) {
     return G_SOURCE_REMOVE;
   }
   std::size_t used = 0;
+  bool large = false;
   while (channel.incoming.size() - used >= sealed::kAnswerHeaderSize) {
     const auto header =
         sealed::decode_answer_header(std::span<const std::uint8_t, sealed::kAnswerHeaderSize>(
@@ -181,9 +186,15 @@ gboolean on_answers(int fd, GIOCondition, gpointer) {
     const char* text =
         reinterpret_cast<const char*>(channel.incoming.data() + used + sealed::kAnswerHeaderSize);
     used += sealed::kAnswerHeaderSize + header->size;
+    large = large || header->size >= kLargeAnswer;
     settle(header->id, std::string(text, header->size));
   }
   channel.incoming.erase(channel.incoming.begin(), channel.incoming.begin() + std::ptrdiff_t(used));
+  // A batch's answer over 100,000 files is tens of MiB, read once; neither the buffer
+  // nor the allocator keeps that room for the rest of the page's life.
+  if (channel.incoming.empty() && channel.incoming.capacity() >= kLargeAnswer)
+    std::vector<std::uint8_t>().swap(channel.incoming);
+  if (large) malloc_trim(0);
   return G_SOURCE_CONTINUE;
 }
 

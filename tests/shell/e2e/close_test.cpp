@@ -95,17 +95,25 @@ class CloseDuringBatch : public testing::Test {
     return false;
   }
 
+  // The question on the screen, or undefined. A question answered before stays in the page,
+  // hidden, until it is asked again: only one that is laid out counts.
+  static std::string shown_question() {
+    return "[...document.querySelectorAll('.ant-modal')].find((e) => e.getClientRects().length > "
+           "0 && e.querySelector('.ant-modal-title')?.textContent === " +
+           Json(kQuestion).dump() + ")";
+  }
+
+  bool question_on_screen() {
+    return h.eval_js("return " + shown_question() + " !== undefined;").value == true;
+  }
+
   // The question shows, with its two answers, and the window is still open.
   void expect_question() {
-    ASSERT_TRUE(
-        h.wait_for("[...document.querySelectorAll('.ant-modal-title')].some((e) => "
-                   "e.textContent === " +
-                   Json(kQuestion).dump() + ")"));
+    ASSERT_TRUE(h.wait_for(shown_question() + " !== undefined"));
     EXPECT_EQ(page.texts(".ant-modal-footer .ant-btn"), Json::array({"继续", "退出"}));
     // The dialog grows into place: a click aimed while it moves could miss its button.
     ASSERT_TRUE(
-        h.wait_for("document.querySelector('.ant-modal') && !document.querySelector("
-                   "'.ant-modal.ant-zoom-appear, .ant-modal.ant-zoom-enter')"));
+        h.wait_for(shown_question() + "?.matches('.ant-zoom-appear, .ant-zoom-enter') === false"));
     EXPECT_NE(window(), nullptr);
   }
 
@@ -129,6 +137,7 @@ TEST_F(CloseDuringBatch, ContinueKeepsTheBatchAndQuitStopsItAndCloses) {
   window_manager_close(window());
   expect_question();
   ASSERT_TRUE(click_when_shown(kKeepRunning));
+  ASSERT_TRUE(h.wait_for(shown_question() + " === undefined"));
   ASSERT_TRUE(h.wait_for("document.querySelector('.results-list .result-success') !== null", 120s))
       << page.texts(".results-list .ant-list-item");
   EXPECT_NE(window(), nullptr);
@@ -146,8 +155,9 @@ TEST_F(CloseDuringBatch, ContinueKeepsTheBatchAndQuitStopsItAndCloses) {
   expect_question();
   ASSERT_TRUE(click_when_shown(kQuit));
   for (int waited = 0; window() != nullptr && waited < 200; ++waited) h.pump(50ms);
-  EXPECT_EQ(window(), nullptr) << "the window is still open, showing "
-                               << page.texts(".ant-modal-title, .ant-message-notice");
+  EXPECT_EQ(window(), nullptr) << "the window is still open, the question "
+                               << (question_on_screen() ? "on the screen" : "gone") << ", showing "
+                               << page.texts(".ant-message-notice");
   EXPECT_TRUE(batch_registry().wait_until_idle(60s)) << "the batch did not stop";
   EXPECT_EQ(names_in(out), (std::set<std::string>{"first.enc"}));
 }

@@ -175,21 +175,26 @@ JsResult Harness::invoke(const std::string& command, const Json& args) {
 
 bool Harness::wait_for(const std::string& js_condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const JsResult result = eval_js("return Boolean(" + js_condition + ");", 5s);
+  for (auto now = std::chrono::steady_clock::now(); now < deadline;
+       now = std::chrono::steady_clock::now()) {
+    // Each look may take what is left: on a busy machine one script can outlast a few
+    // seconds, and a look given up on never sees the state.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    const JsResult result = eval_js("return Boolean(" + js_condition + ");", left);
     if (result.ok && result.value == true) return true;
     pump(50ms);
   }
   return false;
 }
 
-bool Harness::reload_page() {
-  if (!eval_js("window.__e2eReloading = true; location.reload(); return null;").ok) return false;
+bool Harness::reload_page(std::chrono::milliseconds timeout) {
+  if (!eval_js("window.__e2eReloading = true; location.reload(); return null;", timeout).ok)
+    return false;
   return wait_for(
       "window.__e2eReloading === undefined && window.__SEALDROP__ !== undefined && "
       "document.readyState === 'complete' && "
       "document.querySelector('.app-container') !== null",
-      20s);
+      timeout);
 }
 
 void Harness::pump(std::chrono::milliseconds duration) {

@@ -105,7 +105,7 @@ class Harness {
   // Resizes the main window and waits until the page has taken the new size.
   bool resize(int width, int height);
   // Loads the page afresh (every state of the last scenario gone) and waits until it shows.
-  bool reload_page();
+  bool reload_page(std::chrono::milliseconds timeout = 20s);
   // The centre of the first element matching the CSS selector, on the screen; none when it
   // is not shown or something else covers its centre.
   std::optional<ScreenPoint> screen_point_of(const std::string& selector);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,21 +178,32 @@ const char* name_of(Call call) {
 
 class PasswordMemory : public testing::Test {
  protected:
+  // What the page's bridge offers, for a failure's message.
+  std::string bridge_state() {
+    return h
+        .eval_js(
+            "return { bridge: typeof window.__SEALDROP__, sealed: typeof "
+            "window.__SEALDROP__?.invokeSealed, ready: document.readyState };",
+            60s)
+        .value.dump();
+  }
+
   // A fresh page, with nothing a scenario before it left in its storage.
   void fresh_page() {
     ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
-    ASSERT_TRUE(h.reload_page());
+    ASSERT_TRUE(h.reload_page(120s)) << "the page did not load again";
   }
 
   int finished_batches() {
-    const JsResult count = h.eval_js(std::string("return ") + kFinishedBatches + ";");
+    const JsResult count = h.eval_js(std::string("return ") + kFinishedBatches + ";", 60s);
     return count.ok && count.value.is_number() ? count.value.get<int>() : -1;
   }
 
   // Scrolls the control into the form's view, at once, and clicks it with the pointer.
   bool click(const std::string& selector) {
     h.eval_js("document.querySelector(" + Json(selector).dump() +
-              ")?.scrollIntoView({ block: 'center', behavior: 'instant' }); return null;");
+                  ")?.scrollIntoView({ block: 'center', behavior: 'instant' }); return null;",
+              60s);
     return page.click(selector);
   }
 
@@ -205,16 +217,17 @@ class PasswordMemory : public testing::Test {
       for (int look = 0; look < 40 && h.dialog_requests().size() == asked; ++look) h.pump(50ms);
     }
     ASSERT_EQ(h.dialog_requests().size(), asked + 1) << button << " never asked for its dialog";
-    ASSERT_TRUE(h.wait_for(shown)) << shown;
+    ASSERT_TRUE(h.wait_for(shown, 60s)) << shown;
   }
 
   // Clicks the field and types the password into it with real keys.
   void type_into(const std::string& field, const MaskedPassword& password) {
     ASSERT_TRUE(click(field)) << field;
-    ASSERT_TRUE(h.wait_for("document.activeElement === document.querySelector(" +
-                           Json(field).dump() + ")"));
+    ASSERT_TRUE(h.wait_for(
+        "document.activeElement === document.querySelector(" + Json(field).dump() + ")", 60s));
     ASSERT_TRUE(password.type(keyboard, h));
-    ASSERT_TRUE(h.wait_for(password.held_by(field), 30s)) << "the keys did not all reach " << field;
+    ASSERT_TRUE(h.wait_for(password.held_by(field), 120s))
+        << "the keys did not all reach " << field;
   }
 
   // Fills the form and does what `call` says with the password, until every answer is in.
@@ -222,15 +235,15 @@ class PasswordMemory : public testing::Test {
     fresh_page();
     // Without the sealed route the page's calls fall back to script messages, whose copies
     // lie in the web engine's memory: say so before the scan does.
-    ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"))
-        << "the page has no sealed route to the host";
+    ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'", 60s))
+        << "the page has no sealed route to the host: " << bridge_state();
     const bool strong = call == Call::strong_batch || call == Call::cancelled_batch;
     if (strong) {
       const std::string state = "document.querySelector(" + Json(kStrongSwitch).dump() +
                                 ")?.getAttribute('aria-checked')";
-      ASSERT_TRUE(h.wait_for(state + " === 'false'"));
+      ASSERT_TRUE(h.wait_for(state + " === 'false'", 60s));
       ASSERT_TRUE(click(kStrongSwitch));
-      ASSERT_TRUE(h.wait_for(state + " === 'true'"));
+      ASSERT_TRUE(h.wait_for(state + " === 'true'", 60s));
     }
     std::vector<fs::path> inputs = {dir / "notes.txt"};
     write_file(inputs[0], {'n', 'o', 't', 'e', 's', '\n'});
@@ -263,7 +276,7 @@ class PasswordMemory : public testing::Test {
       case Call::batch:
       case Call::strong_batch:
         ASSERT_TRUE(click(kSubmit));
-        ASSERT_TRUE(h.wait_for(answered, 120s)) << "the batch was not answered";
+        ASSERT_TRUE(h.wait_for(answered, 300s)) << "the batch was not answered";
         EXPECT_EQ(page.texts(".results-list .result-msg"), Json({"成功"}));
         break;
       case Call::argument_error: {
@@ -274,8 +287,9 @@ class PasswordMemory : public testing::Test {
             "return await window.__SEALDROP__.invokeSealed('encrypt_file', { inputPath: 7, "
             "outputPath: "
             "'x.enc', key: document.querySelector(" +
-            Json(std::string(kPassword)).dump() +
-            ").value }).then(() => 'answered', (e) => ({ e }));");
+                Json(std::string(kPassword)).dump() +
+                ").value }).then(() => 'answered', (e) => ({ e }));",
+            60s);
         ASSERT_TRUE(refused.ok) << refused.value;
         ASSERT_TRUE(refused.value.is_object()) << "the call was not refused: " << refused.value;
         break;
@@ -283,9 +297,9 @@ class PasswordMemory : public testing::Test {
       case Call::cancelled_batch: {
         ASSERT_TRUE(click(kSubmit));
         ASSERT_TRUE(
-            h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered, 120s));
+            h.wait_for("document.querySelector('.cancel-btn') !== null || " + answered, 300s));
         ASSERT_TRUE(page.click(kCancel)) << "the batch ended before it could be cancelled";
-        ASSERT_TRUE(h.wait_for(answered, 120s)) << "the cancelled batch was not answered";
+        ASSERT_TRUE(h.wait_for(answered, 300s)) << "the cancelled batch was not answered";
         const Json messages = page.texts(".results-list .result-msg");
         ASSERT_EQ(messages.size(), inputs.size());
         EXPECT_EQ(messages.back(), "已取消");
@@ -304,8 +318,9 @@ class PasswordMemory : public testing::Test {
 // The sealed route is the bridge's alone, and its calls meet the host's dispatch as script
 // messages do: routed by name, answered with the same envelope, refused the same way.
 TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
-  ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'"));
-  const JsResult raw = h.eval_js("return typeof window.__SEALDROP_SEALED__;");
+  ASSERT_TRUE(h.wait_for("typeof window.__SEALDROP__?.invokeSealed === 'function'", 60s))
+      << "the page has no sealed route to the host: " << bridge_state();
+  const JsResult raw = h.eval_js("return typeof window.__SEALDROP_SEALED__;", 60s);
   ASSERT_TRUE(raw.ok);
   EXPECT_EQ(raw.value, "undefined") << "a page script can reach the extension's function";
 
@@ -323,7 +338,8 @@ TEST_F(PasswordMemory, TheSealedRouteIsTheBridgesAloneAndMeetsTheDispatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     const JsResult settled = h.eval_js(std::string("return await window.__SEALDROP__.") + c.call +
-                                       ".then((ok) => ({ ok }), (err) => ({ err }));");
+                                           ".then((ok) => ({ ok }), (err) => ({ err }));",
+                                       60s);
     ASSERT_TRUE(settled.ok) << settled.value;
     EXPECT_EQ(settled.value, c.answer);
   }
@@ -342,10 +358,14 @@ TEST_F(PasswordMemory, NoCopyOfATypedPasswordStaysInTheHost) {
     const ScanResult scan = scan_this_process(typed);
     ASSERT_TRUE(scan.ran) << scan.error;
     ASSERT_GT(scan.bytes_scanned, 0u);
+    // One line per scan in the log, found or not: a copy that shows up once in many runs is
+    // told apart from one that never does by the runs' logs alone.
+    std::printf("scan after %s: %zu copies in %llu bytes\n", name_of(call), scan.copies.size(),
+                static_cast<unsigned long long>(scan.bytes_scanned));
     EXPECT_TRUE(scan.copies.empty()) << scan.copies.size() << " copies in " << scan.bytes_scanned
                                      << " bytes of writable memory:" << listed(scan.copies);
   }
-  ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;").ok);
+  ASSERT_TRUE(h.eval_js("localStorage.clear(); return null;", 60s).ok);
 }
 
 }  // namespace

@@ -291,6 +291,32 @@ TEST_F(Workflow, EncryptThenDecryptRestoresEveryFile) {
             Json({"cat.enc → cat.png", "photo.enc → photo.jpg"}));
   EXPECT_TRUE(toast_shows("全部成功: 2 个文件"));
 
+  // The list's one tooltip names the reveal button under the real pointer, over the button,
+  // and goes when the pointer leaves.
+  const auto reveal_at = h.screen_point_of(".results-list button[data-tip]");
+  ASSERT_TRUE(reveal_at);
+  Pointer pointer(h);
+  pointer.glide_to(*reveal_at);
+  EXPECT_TRUE(h.wait_for(R"JS((() => {
+    const reveal = document.querySelector('.results-list button[data-tip]');
+    const tip = [...document.querySelectorAll('.ant-tooltip:not(.ant-tooltip-hidden)')]
+      .find((shown) => shown.textContent === reveal.getAttribute('aria-label'));
+    if (!tip) return false;
+    const button = reveal.getBoundingClientRect();
+    const box = tip.getBoundingClientRect();
+    return box.left < button.right && box.right > button.left &&
+      box.bottom <= button.top + 1 && box.bottom > button.top - 40;
+  })())JS",
+                         20s))
+      << "no tooltip over the reveal button: "
+      << h.eval_js(
+              "return [...document.querySelectorAll('.ant-tooltip')].map((tip) => "
+              "[tip.className, tip.textContent, JSON.stringify(tip.getBoundingClientRect())]);")
+             .value.dump();
+  page.park_pointer();
+  EXPECT_TRUE(
+      h.wait_for("document.querySelector('.ant-tooltip:not(.ant-tooltip-hidden)') === null", 20s));
+
   // Every file can be picked for encryption, all shown at first; the folder dialog opened
   // beside the first input, then in the folder the files went to last.
   const std::vector<Json> dialogs(h.dialog_requests().begin() + asked_before,

@@ -5,7 +5,7 @@ import {
   FolderOutlined,
   InboxOutlined,
 } from '@ant-design/icons';
-import { Button, Flex, List, Typography } from 'antd';
+import { Button, Flex, List } from 'antd';
 import { formatBytes } from '../byteProgress';
 import { formatCount } from '../counts';
 import { t } from '../i18n';
@@ -102,9 +102,10 @@ export function FilePicker({
               return (
                 <List.Item className={folder ? 'file-item folder-item' : 'file-item'}>
                   {folder && <FolderOutlined aria-hidden className="folder-icon" />}
-                  <Typography.Text className="file-name" ellipsis>
+                  {/* Cut by the stylesheet: a row scrolling into view measures nothing. */}
+                  <span className="ellipsis-text file-name">
                     {folder ? folderLine(name, looks.get(path)) : name}
-                  </Typography.Text>
+                  </span>
                   <Button
                     size="small"
                     type="text"

@@ -1,14 +1,17 @@
 import { Carousel, Tooltip, Typography } from 'antd';
+import banner1En from '../assets/banner-1-en.png';
 import banner1 from '../assets/banner-1.png';
+import banner2En from '../assets/banner-2-en.png';
 import banner2 from '../assets/banner-2.png';
 import { openUrl } from '../host';
-import { t, type TextKey } from '../i18n';
+import { t, useLanguage, type Language, type TextKey } from '../i18n';
 import { MODES, ModeIcon, type Mode } from '../modes';
 import { PRODUCT_WEBSITE } from '../settings';
 
-const BANNERS: Array<{ src: string; alt: TextKey }> = [
-  { src: banner1, alt: 'header.banner1' },
-  { src: banner2, alt: 'header.banner2' },
+// The banners' words are part of the pictures: each language has its own.
+const BANNERS: Array<{ src: Record<Language, string>; alt: TextKey }> = [
+  { src: { zh: banner1, en: banner1En }, alt: 'header.banner1' },
+  { src: { zh: banner2, en: banner2En }, alt: 'header.banner2' },
 ];
 
 function openWebsite() {
@@ -17,6 +20,7 @@ function openWebsite() {
 
 /** The mode title on the left, the banner carousel that links to the website on the right. */
 export function Header({ mode }: { mode: Mode }) {
+  const language = useLanguage();
   return (
     <div className="header">
       <Typography.Text className="title">
@@ -36,7 +40,9 @@ export function Header({ mode }: { mode: Mode }) {
         >
           {/* The link's name says where it goes; the pictures are not read out. */}
           <div aria-hidden>
+            {/* Keyed by language: the carousel keeps the slides it was first given. */}
             <Carousel
+              key={language}
               className="carousel"
               autoplay
               autoplaySpeed={3000}
@@ -46,7 +52,7 @@ export function Header({ mode }: { mode: Mode }) {
             >
               {BANNERS.map(({ src, alt }) => (
                 <div key={alt} className="carousel-item">
-                  <img src={src} alt={t(alt)} />
+                  <img src={src[language]} alt={t(alt)} />
                 </div>
               ))}
             </Carousel>

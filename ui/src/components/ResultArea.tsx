@@ -4,14 +4,15 @@ import {
   FolderOutlined,
   MinusCircleOutlined,
 } from '@ant-design/icons';
-import { Button, Flex, List, Space, Tooltip, Typography } from 'antd';
-import { useMemo } from 'react';
+import { Button, Flex, List, Space, Typography } from 'antd';
+import { memo, useMemo } from 'react';
 import type { BatchResult, FileResult } from '../host';
-import { t } from '../i18n';
+import { t, useLanguage } from '../i18n';
 import { rowMessage } from '../i18n/coreText';
 import type { Mode } from '../modes';
 import { rowsInView } from '../outcome';
 import { fileNameOf, renamedOutput } from '../paths';
+import { ListTooltip } from './ListTooltip';
 import { VirtualList } from './VirtualList';
 
 /** A result row's height and the list's most height, as styles.css sets them. */
@@ -37,7 +38,9 @@ function rowClass({ success, skipped }: FileResult): string {
   return skipped ? 'result-skipped' : 'result-error';
 }
 
-function ResultRow({ result, mode, onReveal }: ResultRowProps) {
+// Kept as it is while the list scrolls: only the rows coming into view are made.
+const ResultRow = memo(function ResultRow({ result, mode, onReveal }: ResultRowProps) {
+  useLanguage(); // the row's words follow a language switch, which its props do not show
   const { success, output_path } = result;
   // The core's words for the row, from its code where the page knows it.
   const message = rowMessage(result);
@@ -50,32 +53,34 @@ function ResultRow({ result, mode, onReveal }: ResultRowProps) {
   return (
     // Read out as one line: the file, then its outcome.
     <List.Item className={kind} aria-label={`${shown}: ${outcome}`}>
-      <Typography.Text className="result-file" ellipsis={{ tooltip: shown }}>
+      {/* Cut by the stylesheet, so a row scrolling into view measures nothing; the list's
+          one tooltip shows the whole text of a cut one. */}
+      <span className="ellipsis-text result-file" data-tip={shown} data-tip-when-cut>
         {inputName}
         {output !== null && <span className="result-output">{` → ${output}`}</span>}
-      </Typography.Text>
+      </span>
       <Space>
         {success && output_path !== '' && (
-          <Tooltip title={t('results.reveal')}>
-            <Button
-              size="small"
-              type="text"
-              icon={<FolderOutlined aria-hidden />}
-              aria-label={t('results.reveal')}
-              onClick={() => onReveal(output_path)}
-            />
-          </Tooltip>
+          <Button
+            size="small"
+            type="text"
+            icon={<FolderOutlined aria-hidden />}
+            aria-label={t('results.reveal')}
+            data-tip={t('results.reveal')}
+            onClick={() => onReveal(output_path)}
+          />
         )}
-        <Typography.Text
-          className={`result-msg ${kind.replace('result-', '')}`}
-          ellipsis={{ tooltip: message }}
+        <span
+          className={`ellipsis-text result-msg ${kind.replace('result-', '')}`}
+          data-tip={message}
+          data-tip-when-cut
         >
           {outcome}
-        </Typography.Text>
+        </span>
       </Space>
     </List.Item>
   );
-}
+});
 
 interface ResultAreaProps {
   result: BatchResult;
@@ -114,14 +119,16 @@ export function ResultArea({ result, mode, onReveal }: ResultAreaProps) {
           )}
         </Space>
       </Flex>
-      <VirtualList
-        items={rows}
-        rowHeight={ROW_HEIGHT}
-        viewHeight={LIST_HEIGHT}
-        className="results-list"
-        itemKey={(_, index) => index}
-        renderRow={(fileResult) => <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />}
-      />
+      <ListTooltip>
+        <VirtualList
+          items={rows}
+          rowHeight={ROW_HEIGHT}
+          viewHeight={LIST_HEIGHT}
+          className="results-list"
+          itemKey={(_, index) => index}
+          renderRow={(fileResult) => <ResultRow result={fileResult} mode={mode} onReveal={onReveal} />}
+        />
+      </ListTooltip>
     </div>
   );
 }

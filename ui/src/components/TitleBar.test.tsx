@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { ConfigProvider } from 'antd';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { BatchResult } from '../host';
 import { deferred, emit, host, listenerCount, resetHost } from '../test/hostDouble';
 import { ThemeRoot } from '../ThemeRoot';
 import { QUIT_QUESTION, TitleBar } from './TitleBar';
@@ -30,6 +31,21 @@ function renderBar({ isDark = false, batchRunning = false } = {}) {
 /** Waits until the page follows the window's maximised state. */
 const subscribed = () =>
   waitFor(() => expect(listenerCount(['maximized-changed', 'close-requested'])).toBe(2));
+
+const doneBatch: BatchResult = {
+  success_count: 1,
+  fail_count: 0,
+  skip_count: 0,
+  results: [
+    {
+      input_path: '/home/u/a.jpg',
+      output_path: '/home/u/out/a.enc',
+      success: true,
+      skipped: false,
+      message: '加密成功',
+    },
+  ],
+};
 
 beforeEach(() => resetHost());
 
@@ -162,5 +178,46 @@ describe('closing the window', () => {
     act(() => emit('close-requested', null));
     expect(await screen.findByRole('dialog', { name: QUIT_QUESTION })).toBeInTheDocument();
     expect(host.destroyWindow).not.toHaveBeenCalled();
+  });
+
+  // The bar is drawn again only when what it is given changes: the page's batches, one after
+  // another, must each reach it, and so must the time between them.
+  it("follows the page's batches one after another: asks during each, not between", async () => {
+    const user = userEvent.setup({ delay: null });
+    render(<ThemeRoot />);
+    host.openFilesDialog.mockResolvedValueOnce(['/home/u/a.jpg']);
+    await user.click(screen.getByRole('button', { name: /点击选择文件/ }));
+    host.openFolderDialog.mockResolvedValueOnce('/home/u/out');
+    await user.click(screen.getByRole('button', { name: '选择' }));
+    await user.click(screen.getByPlaceholderText(/请设置密码/));
+    await user.paste('secret');
+    await user.click(screen.getByPlaceholderText('请再次输入密码'));
+    await user.paste('secret');
+    const startBatch = async (batches: number) => {
+      await user.click(screen.getByRole('button', { name: /开始批量/ }));
+      await waitFor(() => expect(host.batchEncryptFiles).toHaveBeenCalledTimes(batches));
+    };
+
+    const first = deferred<BatchResult>();
+    host.batchEncryptFiles.mockReturnValueOnce(first.promise);
+    await startBatch(1);
+    act(() => emit('close-requested', null));
+    await screen.findByRole('dialog', { name: QUIT_QUESTION });
+    await user.click(screen.getByRole('button', { name: '继续' }));
+    await act(async () => first.resolve(doneBatch));
+    await screen.findByRole('button', { name: /开始批量/ });
+
+    // Between the batches a close closes at once.
+    act(() => emit('close-requested', null));
+    expect(host.destroyWindow).toHaveBeenCalledTimes(1);
+
+    host.batchEncryptFiles.mockReturnValueOnce(deferred<BatchResult>().promise);
+    await startBatch(2);
+    act(() => emit('close-requested', null));
+    expect(host.destroyWindow).toHaveBeenCalledTimes(1);
+    await screen.findByRole('dialog', { name: QUIT_QUESTION });
+    await user.click(screen.getByRole('button', { name: '退出' }));
+    expect(host.cancelBatches).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(host.destroyWindow).toHaveBeenCalledTimes(2));
   });
 });

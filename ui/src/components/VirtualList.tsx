@@ -49,9 +49,11 @@ export function VirtualList<T>({
   itemKey,
   renderRow,
 }: VirtualListProps<T>) {
-  const [scrollTop, setScrollTop] = useState(0);
-  const { start, end } = rowWindow(items.length, rowHeight, viewHeight, scrollTop);
-  const onScroll = (event: UIEvent<HTMLDivElement>) => setScrollTop(event.currentTarget.scrollTop);
+  // The first row in view, not the scroll offset: a scroll within one row changes nothing shown.
+  const [firstInView, setFirstInView] = useState(0);
+  const { start, end } = rowWindow(items.length, rowHeight, viewHeight, firstInView * rowHeight);
+  const onScroll = (event: UIEvent<HTMLDivElement>) =>
+    setFirstInView(Math.floor(Math.max(0, event.currentTarget.scrollTop) / rowHeight));
   const rows: Array<{ item: T; index: number }> = [];
   for (let index = start; index < end; index += 1) rows.push({ item: items[index], index });
   return (

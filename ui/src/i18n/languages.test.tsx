@@ -22,9 +22,9 @@ vi.mock('../host', async (importActual) => {
 const HAN = /\p{Script=Han}/u;
 
 /** Every text of the page a user meets: its content and the words given to its controls. */
-function shownTexts(): string[] {
-  const texts = [document.body.textContent ?? ''];
-  for (const element of document.body.querySelectorAll('*')) {
+function shownTexts(root: Element = document.body): string[] {
+  const texts = [root.textContent ?? ''];
+  for (const element of root.querySelectorAll('*')) {
     for (const name of ['aria-label', 'placeholder', 'title', 'alt']) {
       const value = element.getAttribute(name);
       if (value) texts.push(value);
@@ -42,8 +42,8 @@ const ENGLISH_ONLY = (Object.keys(en) as (keyof typeof en)[])
   .filter((key) => en[key] !== zh[key] && !en[key].includes('{') && en[key].trim().length >= 4)
   .map((key) => en[key].trim());
 
-function expectOnly(lang: Language, state: string) {
-  const texts = shownTexts();
+function expectOnly(lang: Language, state: string, root?: Element) {
+  const texts = shownTexts(root);
   if (lang === 'en') {
     const foreign = texts
       .map((text) => SWITCH_WORDS.reduce((rest, words) => rest.split(words).join(''), text))
@@ -126,6 +126,13 @@ afterEach(() => {
   act(() => setLanguage('zh'));
 });
 
+// The banners' words are drawn in the pictures: each language shows its own.
+function expectBanners(lang: Language) {
+  const banners = [...document.querySelectorAll<HTMLImageElement>('.carousel img')];
+  expect(banners.length).toBeGreaterThan(0);
+  for (const banner of banners) expect(banner.getAttribute('src')?.includes('-en.')).toBe(lang === 'en');
+}
+
 describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
   it('speaks one language in every state, from the empty form to the results', async () => {
     setLanguage(lang);
@@ -133,6 +140,8 @@ describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
     await waitFor(() => expect(listenerCount(['file-conflict', 'close-requested'])).toBe(2));
     expect(screen.getByText(t('mode.encrypt.title'))).toBeInTheDocument();
     expectOnly(lang, 'at start');
+    expect(document.documentElement.lang).toBe(lang === 'en' ? 'en' : 'zh-CN');
+    expectBanners(lang);
 
     await user.click(screen.getAllByRole('tab')[1]);
     expect(await screen.findByText(t('mode.decrypt.title'))).toBeInTheDocument();
@@ -203,6 +212,14 @@ describe.each<Language>(['zh', 'en'])('the page in %s', (lang) => {
     ).toBeInTheDocument();
     expect(screen.getByText(t('core.skipped_exists'))).toBeInTheDocument();
     expectOnly(lang, 'with the results');
+
+    // Switched over with the results shown: the window follows at once, every row too (the
+    // toast already up and the closed question keep the words they were made with).
+    const other: Language = lang === 'en' ? 'zh' : 'en';
+    await click(user, '.titlebar-language');
+    expect(await screen.findByText(t('core.skipped_exists'))).toBeInTheDocument();
+    expectOnly(other, 'with the results, after the switch', document.querySelector('.app-container')!);
+    expectBanners(other);
   });
 });
 
@@ -224,6 +241,7 @@ describe('the language switch', () => {
     expect(readLanguageChoice()).toBe('en');
     expect(host.setWindowLanguage).toHaveBeenLastCalledWith('en');
     expectOnly('en', 'after the switch');
+    expectBanners('en');
 
     await user.hover(switchButton());
     expect(await screen.findByRole('tooltip', { name: 'Switch to 中文' })).toBeInTheDocument();
@@ -232,6 +250,8 @@ describe('the language switch', () => {
     expect(screen.getByText('文件数据加密')).toBeInTheDocument();
     expect(readLanguageChoice()).toBe('zh');
     expect(host.setWindowLanguage).toHaveBeenLastCalledWith('zh');
+    expectBanners('zh');
+    expect(document.documentElement.lang).toBe('zh-CN');
   });
 });
 
