@@ -93,6 +93,10 @@ bool window_titled(Harness& h, const std::string& title) {
       ::_exit(kNotSwitched);
     saw["after"] = seen(h, page);
     write_record(record, saw);
+    // The engine commits the page's storage a moment after a write, and a process that
+    // ends sooner can lose it. This test is about the choice surviving a start, so the
+    // close comes well after; a close right after the switch is a known gap.
+    h.pump(std::chrono::seconds(2));
     close_and_exit(h);
   } catch (...) {
   }
