@@ -117,8 +117,8 @@ class InputOrderUnderLoad : public testing::Test {
         .value;
   }
   Json held(const std::string& selector, const std::string& text) {
-    const JsResult limit = h.eval_js("return document.querySelector(" + Json(selector).dump() +
-                                     ")?.maxLength ?? -1;");
+    const JsResult limit =
+        h.eval_js("return document.querySelector(" + Json(selector).dump() + ")?.maxLength ?? -1;");
     std::string kept = text;
     if (limit.ok && limit.value.is_number() && limit.value.get<int>() >= 0)
       kept = text.substr(0, std::min(text.size(), std::size_t(limit.value.get<int>())));
@@ -229,8 +229,8 @@ TEST_F(InputOrderUnderLoad, KeysStayInTheFieldWhenATabIsClicked) {
 
     // The click comes after the keys before it, however long they take.
     wait_for_landing();
-    ASSERT_TRUE(h.wait_for(
-        "document.querySelector(" + Json(kConfirmation).dump() + ") === null", kLanding))
+    ASSERT_TRUE(
+        h.wait_for("document.querySelector(" + Json(kConfirmation).dump() + ") === null", kLanding))
         << "the click on the tab was lost";
     const Json got = holds(kPassword);
     if (got != held(kPassword, typed))
