@@ -49,6 +49,21 @@ const doneBatch: BatchResult = {
 
 beforeEach(() => resetHost());
 
+/** The whole page, a file and an output folder chosen and the password typed twice. */
+async function renderPageReadyToEncrypt() {
+    const user = userEvent.setup({ delay: null });
+    render(<ThemeRoot />);
+    host.openFilesDialog.mockResolvedValueOnce(['/home/u/a.jpg']);
+    await user.click(screen.getByRole('button', { name: /点击选择文件/ }));
+    host.openFolderDialog.mockResolvedValueOnce('/home/u/out');
+    await user.click(screen.getByRole('button', { name: '选择' }));
+    await user.click(screen.getByPlaceholderText(/请设置密码/));
+    await user.paste('secret');
+    await user.click(screen.getByPlaceholderText('请再次输入密码'));
+    await user.paste('secret');
+    return user;
+}
+
 describe('window buttons', () => {
   it.each([
     [false, ['切换到深色主题', '切换到 English', '最小化', '最大化', '关闭']],
@@ -162,16 +177,7 @@ describe('closing the window', () => {
   });
 
   it("the page's own batch counts as running", async () => {
-    const user = userEvent.setup({ delay: null });
-    render(<ThemeRoot />);
-    host.openFilesDialog.mockResolvedValueOnce(['/home/u/a.jpg']);
-    await user.click(screen.getByRole('button', { name: /点击选择文件/ }));
-    host.openFolderDialog.mockResolvedValueOnce('/home/u/out');
-    await user.click(screen.getByRole('button', { name: '选择' }));
-    await user.click(screen.getByPlaceholderText(/请设置密码/));
-    await user.paste('secret');
-    await user.click(screen.getByPlaceholderText('请再次输入密码'));
-    await user.paste('secret');
+    const user = await renderPageReadyToEncrypt();
     await user.click(screen.getByRole('button', { name: /开始批量/ }));
     await waitFor(() => expect(host.batchEncryptFiles).toHaveBeenCalled());
 
@@ -183,16 +189,7 @@ describe('closing the window', () => {
   // The bar is drawn again only when what it is given changes: the page's batches, one after
   // another, must each reach it, and so must the time between them.
   it("follows the page's batches one after another: asks during each, not between", async () => {
-    const user = userEvent.setup({ delay: null });
-    render(<ThemeRoot />);
-    host.openFilesDialog.mockResolvedValueOnce(['/home/u/a.jpg']);
-    await user.click(screen.getByRole('button', { name: /点击选择文件/ }));
-    host.openFolderDialog.mockResolvedValueOnce('/home/u/out');
-    await user.click(screen.getByRole('button', { name: '选择' }));
-    await user.click(screen.getByPlaceholderText(/请设置密码/));
-    await user.paste('secret');
-    await user.click(screen.getByPlaceholderText('请再次输入密码'));
-    await user.paste('secret');
+    const user = await renderPageReadyToEncrypt();
     const startBatch = async (batches: number) => {
       await user.click(screen.getByRole('button', { name: /开始批量/ }));
       await waitFor(() => expect(host.batchEncryptFiles).toHaveBeenCalledTimes(batches));
