@@ -5,6 +5,7 @@ import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BatchResult, DropPayload, OpenedFiles } from './host';
+import { TYPING_BURST_MS } from './form/useForm';
 import { fileNameOf, stemOf } from './paths';
 import { deferred, emit, host, listenerCount, resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
@@ -428,6 +429,8 @@ describe('password hints', () => {
     await user.clear(passwordInput());
     await user.click(passwordInput());
     await user.paste(text);
+    // The typist pauses: the form hears the text that the field already shows.
+    await act(() => new Promise((resume) => setTimeout(resume, TYPING_BURST_MS + 10)));
   }
 
   it('rates the password once the estimator has loaded, and clears with the field', async () => {

@@ -56,7 +56,7 @@ interface MainScreenProps {
 
 /** The screen: the form and the batch it starts, composed. */
 export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
-  const { form, change, latest } = useForm();
+  const { form, change, typed, latest } = useForm();
   const batch = useBatch();
   const { busy, progress, bytes, derivingKeyOf, cancelling, result, finished, conflicts } =
     batch.state;
@@ -205,10 +205,10 @@ export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
 
   const submitFromField = useHandler(() => void startBatch());
   const changePassword = useHandler((password: string) =>
-    change({ type: 'passwordChanged', password }),
+    typed({ type: 'passwordChanged', password }),
   );
   const changeConfirmation = useHandler((confirmation: string) =>
-    change({ type: 'confirmationChanged', confirmation }),
+    typed({ type: 'confirmationChanged', confirmation }),
   );
   const changeStrong = useHandler((strong: boolean) => change({ type: 'strongChanged', strong }));
   const { mode } = form;

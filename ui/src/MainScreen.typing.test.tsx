@@ -1,8 +1,10 @@
-// A key typed into a field renders that field again, not the rest of the screen:
-// on a busy machine the page must keep up with a typist.
+// A key typed into a field renders that field, not the rest of the screen, and
+// a burst of keys renders the screen once: on a busy machine the page must keep
+// up with keys queued behind each other.
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { TYPING_BURST_MS } from './form/useForm';
 import { setLanguage } from './i18n';
 import { resetHost } from './test/hostDouble';
 import { ThemeRoot } from './ThemeRoot';
@@ -49,19 +51,33 @@ beforeEach(() => {
 
 describe('typing', () => {
   it.each([
-    { field: 'password', input: passwordInput, renders: 'PasswordField', still: 'ConfirmationField' },
-    { field: 'confirmation', input: confirmationInput, renders: 'ConfirmationField', still: 'PasswordField' },
-  ])('a key in the $field field renders only that field', async ({ input, renders: own, still }) => {
+    { field: 'password', input: passwordInput, own: 'PasswordField', still: 'ConfirmationField' },
+    { field: 'confirmation', input: confirmationInput, own: 'ConfirmationField', still: 'PasswordField' },
+  ])('a burst of keys in the $field field renders the screen once for the burst', async ({ input, own, still }) => {
     const user = userEvent.setup({ delay: null });
     render(<ThemeRoot />);
     await user.click(input());
     const before = new Map(renders);
-    await user.keyboard('abc');
+    await user.keyboard('abcdef');
 
-    expect(input()).toHaveValue('abc');
-    expect(renders.get(own)! - before.get(own)!).toBeGreaterThanOrEqual(3);
+    // The field shows every key at once; the form (and the field's part with
+    // it) hears the first key, then the whole text once the keys pause.
+    expect(input()).toHaveValue('abcdef');
+    expect(renders.get(own)! - before.get(own)!).toBeLessThanOrEqual(1);
+    await act(() => new Promise((resume) => setTimeout(resume, TYPING_BURST_MS + 10)));
+    expect(renders.get(own)! - before.get(own)!).toBeLessThanOrEqual(2);
+    expect(input()).toHaveValue('abcdef');
     for (const name of ['TitleBar', 'SubmitButton', still])
       expect({ name, renders: renders.get(name) }).toEqual({ name, renders: before.get(name) });
+  });
+
+  it('keys typed slowly reach the form one by one', async () => {
+    const user = userEvent.setup({ delay: TYPING_BURST_MS + 20 });
+    render(<ThemeRoot />);
+    await user.click(passwordInput());
+    const before = renders.get('PasswordField')!;
+    await user.keyboard('abc');
+    expect(renders.get('PasswordField')! - before).toBeGreaterThanOrEqual(3);
   });
 
   it('a new language still reaches the parts typing leaves alone', async () => {

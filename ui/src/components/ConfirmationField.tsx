@@ -26,7 +26,7 @@ export function ConfirmationField({
       <FieldLabel>{t('confirmation.label')}</FieldLabel>
       <PasswordInput
         label={t('confirmation.label')}
-        value={confirmation}
+        initialValue={confirmation}
         placeholder={t('confirmation.placeholder')}
         error={mismatch}
         onChange={onChange}

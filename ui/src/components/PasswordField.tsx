@@ -31,7 +31,7 @@ export function PasswordField({
       <FieldLabel>{t('password.label')}</FieldLabel>
       <PasswordInput
         label={t('password.label')}
-        value={password}
+        initialValue={password}
         placeholder={t(MODES[mode].passwordPlaceholder)}
         error={error}
         onChange={onChange}

@@ -1,13 +1,18 @@
 import { LockOutlined } from '@ant-design/icons';
 import { Input, type InputRef } from 'antd';
-import type { Ref } from 'react';
+import { useState, type Ref } from 'react';
 import { limitPassword } from '../password';
 import { PASSWORD_MAX_LENGTH } from '../settings';
 
 interface PasswordInputProps {
   /** The field's name, as read out. */
   label: string;
-  value: string;
+  /**
+   * The text the field starts with. From then on the field keeps its own text
+   * and tells `onChange`: a key renders this field alone, whenever the form
+   * hears of it.
+   */
+  initialValue: string;
   placeholder: string;
   error: boolean;
   onChange: (value: string) => void;
@@ -19,22 +24,27 @@ interface PasswordInputProps {
 /** A masked field with a show/hide toggle, cut to the password length limit. */
 export function PasswordInput({
   label,
-  value,
+  initialValue,
   placeholder,
   error,
   onChange,
   onSubmit,
   inputRef,
 }: PasswordInputProps) {
+  const [text, setText] = useState(initialValue);
   return (
     <Input.Password
       ref={inputRef}
       aria-label={label}
-      value={value}
+      value={text}
       placeholder={placeholder}
       prefix={<LockOutlined aria-hidden />}
       maxLength={PASSWORD_MAX_LENGTH}
-      onChange={(event) => onChange(limitPassword(event.target.value))}
+      onChange={(event) => {
+        const next = limitPassword(event.target.value);
+        setText(next);
+        onChange(next);
+      }}
       onPressEnter={onSubmit}
       className={error ? 'input-field input-error' : 'input-field'}
       status={error ? 'error' : undefined}
