@@ -43,9 +43,11 @@ export function useForm(): Form {
     lastKeyAt: Number.NEGATIVE_INFINITY,
     timer: undefined as ReturnType<typeof setTimeout> | undefined,
   });
-  // What a burst typed goes before anything that comes after it.
+  // What a burst typed goes before anything that comes after it, and anything
+  // else the user does (a click, a pick) ends the burst.
   const flushTyped = useCallback(() => {
     const { pending } = burst.current;
+    burst.current.lastKeyAt = Number.NEGATIVE_INFINITY;
     clearTimeout(burst.current.timer);
     burst.current.timer = undefined;
     for (const event of pending.values()) dispatch(event);
