@@ -1,5 +1,7 @@
 #include "e2e/harness.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,34 +21,40 @@
 namespace sealdrop::e2e {
 namespace fs = std::filesystem;
 
+// Xvfb picks a free display number itself and writes it to the pipe once it takes
+// connections: no scan of lock files, which a server that was killed leaves behind, and no
+// race with another server starting at the same time.
 VirtualDisplay::VirtualDisplay() {
-  for (int number = 90; number < 190; ++number) {
-    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (fs::exists(lock) || fs::exists(socket)) continue;
-    name_ = ":" + std::to_string(number);
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid_ < 0) break;
-    for (int waited = 0; waited < 100; ++waited) {
-      if (fs::exists(socket)) {
-        setenv("DISPLAY", name_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        return;
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost the race for the number
-      std::this_thread::sleep_for(50ms);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("could not make a pipe for Xvfb");
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = dup(ends[1]);  // without close-on-exec, for Xvfb
+    const std::string fd = std::to_string(out);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
   }
-  throw std::runtime_error("could not start Xvfb (is the xvfb package installed?)");
+  close(ends[1]);
+  std::string number;
+  if (pid_ > 0) {
+    pollfd ready{ends[0], POLLIN, 0};
+    char c = 0;
+    // A busy machine may take seconds; a server that fails closes the pipe at once.
+    while (poll(&ready, 1, 60'000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+  }
+  close(ends[0]);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    throw std::runtime_error("could not start Xvfb (is the xvfb package installed?)");
+  }
+  name_ = ":" + number;
+  setenv("DISPLAY", name_.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
 }
 
 VirtualDisplay::~VirtualDisplay() {
