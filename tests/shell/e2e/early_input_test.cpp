@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 #include <gtk/gtk.h>
 
@@ -110,6 +111,26 @@ class EarlyInput : public testing::Test {
   Harness& h = harness();
 };
 
+// Whether the field holds `typed` both on the screen and in the page's own state (the
+// framework's props of the field), not just in the element it has since replaced or will
+// overwrite on its next render.
+std::string holds(const std::string& selector, const std::string& typed) {
+  return "(() => { const e = document.querySelector(" + Json(selector).dump() +
+         "); if (!e) return null;"
+         " const key = Object.keys(e).find((k) => k.startsWith('__reactProps'));"
+         " return JSON.stringify([e.value, key ? e[key].value : null]); })() === " +
+         Json(Json::array({typed, typed}).dump()).dump();
+}
+
+// What a field shows and holds, for a failure's message.
+std::string field_state(Harness& h, const std::string& selector) {
+  return h
+      .eval_js("const e = document.querySelector(" + Json(selector).dump() +
+               "); if (!e) return null; const key = Object.keys(e).find((k) =>"
+               " k.startsWith('__reactProps')); return [e.value, key ? e[key].value : null];")
+      .value;
+}
+
 TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
   start_app();
   // Straight away: switch to decrypt mode, then type into the password field.
@@ -132,20 +153,45 @@ TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
   EXPECT_TRUE(
       h.wait_for("document.querySelector('input[placeholder=\"请再次输入密码\"]') === null"))
       << "the form did not switch to decrypt mode";
-  // The page's own state must hold the text, not just the element it has since replaced or
-  // will overwrite on its next render: the framework's props of the field say what it holds.
-  const std::string holds =
-      "(() => { const e = document.querySelector('" + std::string(kPassword) +
-      "'); if (!e) return null;"
-      " const key = Object.keys(e).find((k) => k.startsWith('__reactProps'));"
-      " return JSON.stringify([e.value, key ? e[key].value : null]); })() === " +
-      Json(Json::array({typed, typed}).dump()).dump();
-  EXPECT_TRUE(h.wait_for(holds, 10s))
-      << "the keys were lost: field and state hold "
-      << h.eval_js("const e = document.querySelector('" + std::string(kPassword) +
-                   "'); const key = Object.keys(e).find((k) => k.startsWith('__reactProps'));"
-                   " return [e.value, key ? e[key].value : null];")
-             .value;
+  EXPECT_TRUE(h.wait_for(holds(kPassword, typed), 10s))
+      << "the keys were lost: field and state hold " << field_state(h, kPassword);
+}
+
+TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
+  start_app();
+  const auto password = h.screen_point_of(kPassword);
+  const auto confirmation = h.screen_point_of(kConfirmation);
+  ASSERT_TRUE(password && confirmation) << "the first screen shows no password fields";
+  Pointer pointer(h);
+  Keyboard keyboard(h);
+  pointer.click(*password);
+  ASSERT_TRUE(keyboard.type("first field 1"));
+  pointer.click(*confirmation);
+  ASSERT_TRUE(keyboard.type("second 2"));
+
+  EXPECT_TRUE(h.wait_for(holds(kConfirmation, "second 2"), 10s))
+      << "the confirmation field holds " << field_state(h, kConfirmation);
+  EXPECT_TRUE(h.wait_for(holds(kPassword, "first field 1"), 10s))
+      << "the password field holds " << field_state(h, kPassword);
+}
+
+TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
+  start_app();
+  const auto password = h.screen_point_of(kPassword);
+  ASSERT_TRUE(password) << "the first screen shows no password field";
+  Pointer pointer(h);
+  Keyboard keyboard(h);
+  pointer.click(*password);
+  ASSERT_TRUE(keyboard.type("enter 3"));
+  ASSERT_TRUE(keyboard.press(XK_Return));
+
+  // No files are chosen yet: the submit asks for them with the file dialog, once.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (h.dialog_requests().empty() && std::chrono::steady_clock::now() < deadline)
+    h.pump(20ms);
+  EXPECT_EQ(h.dialog_requests().size(), 1u) << "Enter did not submit the form";
+  EXPECT_TRUE(h.wait_for(holds(kPassword, "enter 3"), 10s))
+      << "the keys before Enter were lost: the field holds " << field_state(h, kPassword);
 }
 
 // A real 24 x 16 PNG, so that the page takes it for an image.
