@@ -41,9 +41,8 @@ if (root && template instanceof HTMLTemplateElement) {
 }
 for (const unused of document.querySelectorAll('template[id^="first-screen-"]')) unused.remove();
 
-// The main script takes the page's thread for a while: it starts once the
-// screen has been painted (two frames on), or after a while in a window that
-// gets no frames.
+// The main script takes the page's thread for a while: it starts once the first
+// frame is being painted (or after a while in a window that gets no frames).
 const main = script?.dataset.main;
 if (main) {
   let loaded = false;
@@ -56,6 +55,6 @@ if (main) {
     element.src = main;
     document.head.append(element);
   };
-  requestAnimationFrame(() => requestAnimationFrame(load));
+  requestAnimationFrame(load);
   setTimeout(load, 2000);
 }

@@ -4,8 +4,9 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderFirstScreen } from '../prerender/firstScreen';
 import { emit, host, resetHost } from '../test/hostDouble';
+import type { Root } from 'react-dom/client';
 import type { EarlyStart } from './early';
-import { hydrateFirstScreen } from './hydrate';
+import { hydrateFirstScreen as hydrate } from './hydrate';
 import { startRecorder } from './recorder';
 import { FIRST_SCREEN_VARIANTS, variantTemplateId, type FirstScreenVariant } from './variant';
 
@@ -16,6 +17,14 @@ vi.mock('../host', async (importActual) => {
 });
 
 let root: HTMLElement;
+let apps: Root[] = [];
+
+// Hydrates, and unmounts the page after the test.
+async function hydrateFirstScreen(...args: Parameters<typeof hydrate>) {
+  const app = await hydrate(...args);
+  apps.push(app);
+  return app;
+}
 
 beforeEach(() => {
   resetHost();
@@ -27,6 +36,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  for (const app of apps) app.unmount();
+  apps = [];
   root.remove();
 });
 

@@ -3,7 +3,7 @@
 // meanwhile, in order.
 import { StrictMode, useEffect, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
-import { hydrateRoot, type HydrationOptions } from 'react-dom/client';
+import { hydrateRoot, type HydrationOptions, type Root } from 'react-dom/client';
 import { setLanguage } from '../i18n';
 import { ThemeRoot } from '../ThemeRoot';
 import type { EarlyStart } from './early';
@@ -15,12 +15,12 @@ function Live({ onLive, children }: { onLive: () => void; children: ReactNode })
   return children;
 }
 
-/** Resolves once the recorded input has been replayed: the page is live. */
+/** Resolves with the page's root once the recorded input has been replayed: the page is live. */
 export function hydrateFirstScreen(
   root: HTMLElement,
   early: EarlyStart,
   options: Pick<HydrationOptions, 'onRecoverableError'> = {},
-): Promise<void> {
+): Promise<Root> {
   const { variant, recorder } = early;
   setLanguage(variant.language);
   return new Promise((live) => {
@@ -28,17 +28,18 @@ export function hydrateFirstScreen(
     const replay = () => {
       if (started) return;
       started = true;
-      // In a task of its own, after the framework's commit: the early script records until then.
-      setTimeout(() => {
+      // Once the framework's work at hand is done (not within it): the early script records
+      // until then.
+      queueMicrotask(() => {
         early.stopHostEvents();
         replaySteps(recorder.finish(), root, {
           flush: (step) => flushSync(step),
           dispatchHost: (event, payload) => window.__SEALDROP_DISPATCH__?.(event, payload),
         });
-        live();
-      }, 0);
+        live(app);
+      });
     };
-    hydrateRoot(
+    const app = hydrateRoot(
       root,
       <StrictMode>
         <Live onLive={replay}>
