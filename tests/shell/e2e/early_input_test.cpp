@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "e2e/drag_source.hpp"
 #include "e2e/files.hpp"
@@ -108,6 +109,49 @@ class EarlyInput : public testing::Test {
     ASSERT_TRUE(watch.wait_until_shown(30s)) << "the window never showed its page";
   }
 
+  // Where the elements are, asked of the page from its first content on and kept, so that
+  // input can be given the moment the window shows: it lands on the prerendered screen, before
+  // the page's own script is live. (A question asked once the window shows would be answered
+  // only once that script has run.)
+  std::vector<ScreenPoint> points_before_shown(const std::vector<std::string>& selectors) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto points = points_of(selectors); !points.empty()) return points;
+      h.pump(2ms);
+    }
+    return {};
+  }
+
+  std::vector<ScreenPoint> points_of(const std::vector<std::string>& selectors) {
+    const JsResult found = h.eval_js(
+        "return " + Json(selectors).dump() +
+        ".map((s) => { const e = document.querySelector(s); if (!e) return null;"
+        " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });");
+    std::vector<ScreenPoint> points;
+    if (!found.ok || !found.value.is_array()) return points;
+    const ScreenPoint origin = h.window_origin();
+    for (const Json& point : found.value) {
+      if (!point.is_array()) return {};
+      points.push_back({origin.x + int(point[0].get<double>()), origin.y + int(point[1].get<double>())});
+    }
+    return points;
+  }
+
+  // A click with no pause around it.
+  void click_now(Pointer& pointer, ScreenPoint at) {
+    pointer.move_to(at, 1ms);
+    pointer.press(1ms);
+    pointer.release(1ms);
+  }
+
+  // How many steps of input the prerendered screen recorded before the page was live.
+  void TearDown() override {
+    std::printf("input steps recorded before the page was live: %s\n",
+                h.eval_js("return document.documentElement.dataset.earlySteps ?? null;")
+                    .value.dump()
+                    .c_str());
+  }
+
   Harness& h = harness();
 };
 
@@ -132,15 +176,13 @@ std::string field_state(Harness& h, const std::string& selector) {
 }
 
 TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
+  const auto points = points_before_shown({kDecryptTab, kPassword});
+  ASSERT_EQ(points.size(), 2u) << "the first screen shows no decrypt tab or no password field";
   start_app();
   // Straight away: switch to decrypt mode, then type into the password field.
-  const auto tab = h.screen_point_of(kDecryptTab);
-  ASSERT_TRUE(tab) << "the first screen shows no decrypt tab";
   Pointer pointer(h);
-  pointer.click(*tab);
-  const auto password = h.screen_point_of(kPassword);
-  ASSERT_TRUE(password) << "the first screen shows no password field";
-  pointer.click(*password);
+  click_now(pointer, points[0]);
+  click_now(pointer, points[1]);
   Keyboard keyboard(h);
   const std::string typed = "early bird 7";
   ASSERT_TRUE(keyboard.type(typed));
@@ -158,15 +200,14 @@ TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
 }
 
 TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
+  const auto points = points_before_shown({kPassword, kConfirmation});
+  ASSERT_EQ(points.size(), 2u) << "the first screen shows no password fields";
   start_app();
-  const auto password = h.screen_point_of(kPassword);
-  const auto confirmation = h.screen_point_of(kConfirmation);
-  ASSERT_TRUE(password && confirmation) << "the first screen shows no password fields";
   Pointer pointer(h);
   Keyboard keyboard(h);
-  pointer.click(*password);
+  click_now(pointer, points[0]);
   ASSERT_TRUE(keyboard.type("first field 1"));
-  pointer.click(*confirmation);
+  click_now(pointer, points[1]);
   ASSERT_TRUE(keyboard.type("second 2"));
 
   EXPECT_TRUE(h.wait_for(holds(kConfirmation, "second 2"), 10s))
@@ -176,12 +217,12 @@ TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
 }
 
 TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
+  const auto points = points_before_shown({kPassword});
+  ASSERT_EQ(points.size(), 1u) << "the first screen shows no password field";
   start_app();
-  const auto password = h.screen_point_of(kPassword);
-  ASSERT_TRUE(password) << "the first screen shows no password field";
   Pointer pointer(h);
   Keyboard keyboard(h);
-  pointer.click(*password);
+  click_now(pointer, points[0]);
   ASSERT_TRUE(keyboard.type("enter 3"));
   ASSERT_TRUE(keyboard.press(XK_Return));
 

@@ -32,7 +32,10 @@ export function hydrateFirstScreen(
       // until then.
       queueMicrotask(() => {
         early.stopHostEvents();
-        replaySteps(recorder.finish(), root, {
+        const steps = recorder.finish();
+        // How much input the screen took before the page was live, for the tests to see.
+        document.documentElement.dataset.earlySteps = String(steps.length);
+        replaySteps(steps, root, {
           flush: (step) => flushSync(step),
           dispatchHost: (event, payload) => window.__SEALDROP_DISPATCH__?.(event, payload),
         });
