@@ -2,7 +2,9 @@
 // app afresh (one case per process) and reads the window's title bar from the X server
 // until the page shows; then, at once, it clicks, types or drops with real X input, and
 // checks that each took effect once the page reacts. A page that shows a screen before it
-// can handle input must either handle that input later or not be on the screen yet.
+// can handle input must either handle that input later or not be on the screen yet. The
+// cases of clicks and keys hold the page's main script back until the prerendered screen has
+// been given all of their input, so that it is the replay of that input that they check.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -87,6 +89,32 @@ class TitleBarWatch {
   std::unique_ptr<Display, DisplayCloser> display_;
 };
 
+// Put in the page before its own scripts: holds the page's main script back until the test
+// lets it go (window.__releaseMain), and counts the key presses and clicks the page is given
+// (window.__seenInput), so that a test can give input to the prerendered screen, see it
+// taken, and only then let the page become live.
+constexpr char kHoldMainScript[] = R"JS((() => {
+  const append = Element.prototype.append;
+  let held = null;
+  Element.prototype.append = function (...nodes) {
+    if (this === document.head &&
+        nodes.some((n) => n instanceof HTMLScriptElement && n.type === 'module')) {
+      held = () => append.apply(this, nodes);
+      return;
+    }
+    return append.apply(this, nodes);
+  };
+  window.__releaseMain = () => {
+    Element.prototype.append = append;
+    if (held) held();
+    return held !== null;
+  };
+  const seen = { keys: 0, clicks: 0 };
+  window.__seenInput = seen;
+  window.addEventListener('keydown', () => (seen.keys += 1), true);
+  window.addEventListener('click', () => (seen.clicks += 1), true);
+})();)JS";
+
 class EarlyInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -144,12 +172,38 @@ class EarlyInput : public testing::Test {
     pointer.release(1ms);
   }
 
-  // How many steps of input the prerendered screen recorded before the page was live.
-  void TearDown() override {
-    std::printf("input steps recorded before the page was live: %s\n",
-                h.eval_js("return document.documentElement.dataset.earlySteps ?? null;")
-                    .value.dump()
-                    .c_str());
+  // Call first: the page has not been given a turn of the main loop yet, so its document
+  // does not exist and the script reaches it.
+  void hold_main_script() {
+    WebKitWebView* view = shell::gtk::web_view(h.app(), "main");
+    ASSERT_TRUE(view);
+    WebKitUserScript* script = webkit_user_script_new(
+        kHoldMainScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                           script);
+    webkit_user_script_unref(script);
+  }
+
+  // Once the screen has been given `keys` key presses and `clicks` clicks, lets the page's
+  // main script run; the page then replays them.
+  void release_main_script_after(int keys, int clicks) {
+    ASSERT_TRUE(h.wait_for("window.__seenInput.keys >= " + std::to_string(keys) +
+                               " && window.__seenInput.clicks >= " + std::to_string(clicks),
+                           10s))
+        << "the screen was not given the input: "
+        << h.eval_js("return window.__seenInput;").value.dump();
+    ASSERT_EQ(h.eval_js("return window.__SEALDROP_EARLY__ !== undefined;").value, Json(true))
+        << "the window showed no prerendered screen";
+    ASSERT_EQ(h.eval_js("return window.__releaseMain();").value, Json(true))
+        << "the page's main script was never added";
+  }
+
+  // The steps the prerendered screen recorded, once the page is live.
+  int early_steps() {
+    if (!h.wait_for("document.documentElement.dataset.earlySteps !== undefined", 20s)) return -1;
+    return std::stoi(
+        h.eval_js("return document.documentElement.dataset.earlySteps;").value.get<std::string>());
   }
 
   Harness& h = harness();
@@ -176,6 +230,7 @@ std::string field_state(Harness& h, const std::string& selector) {
 }
 
 TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
+  hold_main_script();
   const auto points = points_before_shown({kDecryptTab, kPassword});
   ASSERT_EQ(points.size(), 2u) << "the first screen shows no decrypt tab or no password field";
   start_app();
@@ -186,6 +241,8 @@ TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
   Keyboard keyboard(h);
   const std::string typed = "early bird 7";
   ASSERT_TRUE(keyboard.type(typed));
+  release_main_script_after(int(typed.size()), 2);
+  EXPECT_GT(early_steps(), 0);
 
   EXPECT_TRUE(
       h.wait_for(std::string("document.querySelector('") +
@@ -200,6 +257,7 @@ TEST_F(EarlyInput, ClickAndKeysAtTheFirstFrameTakeEffect) {
 }
 
 TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
+  hold_main_script();
   const auto points = points_before_shown({kPassword, kConfirmation});
   ASSERT_EQ(points.size(), 2u) << "the first screen shows no password fields";
   start_app();
@@ -209,6 +267,8 @@ TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
   ASSERT_TRUE(keyboard.type("first field 1"));
   click_now(pointer, points[1]);
   ASSERT_TRUE(keyboard.type("second 2"));
+  release_main_script_after(13 + 8, 2);
+  EXPECT_GT(early_steps(), 0);
 
   EXPECT_TRUE(h.wait_for(holds(kConfirmation, "second 2"), 10s))
       << "the confirmation field holds " << field_state(h, kConfirmation);
@@ -217,6 +277,7 @@ TEST_F(EarlyInput, KeysAcrossAClickAtTheFirstFrameLandInTheirFields) {
 }
 
 TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
+  hold_main_script();
   const auto points = points_before_shown({kPassword});
   ASSERT_EQ(points.size(), 1u) << "the first screen shows no password field";
   start_app();
@@ -225,6 +286,8 @@ TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
   click_now(pointer, points[0]);
   ASSERT_TRUE(keyboard.type("enter 3"));
   ASSERT_TRUE(keyboard.press(XK_Return));
+  release_main_script_after(7 + 1, 1);
+  EXPECT_GT(early_steps(), 0);
 
   // No files are chosen yet: the submit asks for them with the file dialog, once.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
