@@ -2,15 +2,21 @@ import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 import { antdStaticStyles } from './tools/antdStaticStyles.ts';
+import { prerenderFirstScreen } from './tools/prerender.ts';
 
 // The host embeds dist/ and serves it from the root of its own scheme:
-// index.html and icon.svg at the root; the main script, one style sheet, the
+// index.html (with the first screen prerendered in it, tools/prerender.ts) and
+// icon.svg at the root; the early script, the main script, one style sheet, the
 // banner images and the password estimator's worker script, which the page
 // starts only when it first rates a password, under /assets/. The style sheet
 // holds the library components' rules too, derived from the theme at build time.
 export default defineConfig({
   base: '/',
-  plugins: [react(), antdStaticStyles(fileURLToPath(new URL('./src', import.meta.url)))],
+  plugins: [
+    react(),
+    antdStaticStyles(fileURLToPath(new URL('./src', import.meta.url))),
+    prerenderFirstScreen(),
+  ],
   build: {
     outDir: 'dist',
     assetsDir: 'assets',

@@ -94,6 +94,12 @@ std::string bridge_script(std::string_view open_channel, std::string_view frame_
          std::string(open_channel) + ", " + std::string(open_sealed_channel) + ");\n";
 }
 
+std::string locale_script(std::string_view locale, std::string_view language) {
+  const Json value{{"locale", locale}, {"language", language}};
+  return "Object.defineProperty(window, '__SEALDROP_LOCALE__', { value: Object.freeze(" +
+         value.dump(-1, ' ', false, Json::error_handler_t::replace) + ") });\n";
+}
+
 std::string event_dispatch_script(std::string_view event, std::string_view payload) {
   const std::string name = Json(event).dump(-1, ' ', false, Json::error_handler_t::replace);
   return "window.__SEALDROP_DISPATCH__(" + name + "," + std::string(payload) + ")";

@@ -24,6 +24,11 @@ namespace sealdrop::shell {
 std::string bridge_script(std::string_view open_channel, std::string_view frame_key,
                           std::string_view open_sealed_channel = "() => null");
 
+// Defines window.__SEALDROP_LOCALE__, {locale, language} as "app|locale" answers them, for
+// the page's first script, which picks the language of its first screen before any call
+// could be answered.
+std::string locale_script(std::string_view locale, std::string_view language);
+
 // The script that hands one event to the page's listeners; `payload` is JSON text.
 std::string event_dispatch_script(std::string_view event, std::string_view payload);
 

@@ -121,17 +121,27 @@ TEST(RealBuild, EntryDocumentAndScriptModule) {
   const auto html = decompress(*entry);
   ASSERT_TRUE(html);
   const std::string text(html->begin(), html->end());
-  EXPECT_NE(text.find("type=\"module\""), std::string::npos);
+  // The entry document runs the early script, which adds the main module script it names.
+  const std::string main_mark = "data-main=\"";
+  const std::size_t named = text.find(main_mark);
+  ASSERT_NE(named, std::string::npos);
+  const std::string main_script =
+      text.substr(named + main_mark.size(), text.find('"', named + main_mark.size()) -
+                                                (named + main_mark.size()));
 
-  // Every script is served as a module script; the entry document loads one of them.
+  // Every script is served as a script; the entry document loads one of them and names the
+  // main module, which is embedded too.
   bool entry_script_linked = false;
+  bool main_script_embedded = false;
   for (const EmbeddedAsset& asset : embedded_assets())
     if (asset.path.ends_with(".js")) {
       EXPECT_EQ(content_type_for(asset.path), "text/javascript") << asset.path;
       if (asset.path.starts_with("/assets/") && text.find(asset.path) != std::string::npos)
         entry_script_linked = true;
+      main_script_embedded = main_script_embedded || asset.path == main_script;
     }
   EXPECT_TRUE(entry_script_linked);
+  EXPECT_TRUE(main_script_embedded) << main_script;
 }
 
 TEST(Decompress, DamagedBytesFail) {

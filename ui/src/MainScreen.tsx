@@ -52,11 +52,13 @@ const TitleBar = screenPart(TitleBarView);
 interface MainScreenProps {
   isDark: boolean;
   onThemeChange: (isDark: boolean) => void;
+  /** The strong switch's first state; the remembered one without it. */
+  strongAtStart?: boolean;
 }
 
 /** The screen: the form and the batch it starts, composed. */
-export function MainScreen({ isDark, onThemeChange }: MainScreenProps) {
-  const { form, change, typed, latest } = useForm();
+export function MainScreen({ isDark, onThemeChange, strongAtStart }: MainScreenProps) {
+  const { form, change, typed, latest } = useForm(strongAtStart);
   const batch = useBatch();
   const { busy, progress, bytes, derivingKeyOf, cancelling, result, finished, conflicts } =
     batch.state;

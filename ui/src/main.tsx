@@ -1,5 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { hydrateFirstScreen } from './early/hydrate';
 import { setWindowLanguage, userLocale } from './host';
 import { setLanguage } from './i18n';
 import { readLanguageChoice, startingLanguage } from './i18n/languageChoice';
@@ -8,19 +9,20 @@ import { ThemeRoot } from './ThemeRoot';
 import 'virtual:antd-styles.css';
 import './styles.css';
 
-// The first render is already in the page's language: no Chinese frame flashes
-// before an English one.
-async function start() {
-  const remembered = readLanguageChoice();
+// Without a prerendered screen the first render is already in the page's
+// language: no Chinese frame flashes before an English one.
+async function render(root: HTMLElement) {
   setLanguage(await startingLanguage(async () => (await userLocale()).language));
-  // A remembered choice may differ from the locale the host titled the window by.
-  if (remembered !== null) setWindowLanguage(remembered).catch(() => {});
-
-  createRoot(document.getElementById('root')!).render(
+  createRoot(root).render(
     <StrictMode>
       <ThemeRoot />
     </StrictMode>,
   );
 }
 
-void start();
+const root = document.getElementById('root')!;
+// A remembered choice may differ from the locale the host titled the window by.
+const remembered = readLanguageChoice();
+if (remembered !== null) setWindowLanguage(remembered).catch(() => {});
+if (window.__SEALDROP_EARLY__) void hydrateFirstScreen(root, window.__SEALDROP_EARLY__);
+else void render(root);

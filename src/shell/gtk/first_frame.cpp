@@ -44,11 +44,13 @@ void FirstFrameGate::open() {
 }
 
 void FirstFrameGate::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+  // From the moment the document exists, not once it has loaded: a page may show its first
+  // screen long before its scripts have loaded and run.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& gate = *static_cast<FirstFrameGate*>(self);
-  // A loaded page may still be empty: its script renders the content later. Once something
-  // shows (a text, an image) and two more animation frames have come, the first of them
-  // has been painted.
+  // The page may still be empty: its parser or its script puts the content in later. Once
+  // something shows (a text, an image) and two more animation frames have come, the first
+  // of them has been painted.
   static constexpr char kFirstContent[] =
       "const frame = () => new Promise((done) => requestAnimationFrame(done));\n"
       "const shows = () => document.body && (document.body.innerText.trim() !== '' ||\n"

@@ -16,8 +16,8 @@ namespace sealdrop::shell::gtk {
 
 class FirstFrameGate {
  public:
-  // Call before the window is shown. It shows in full once the page has loaded and painted,
-  // or when `limit` has passed, whichever comes first.
+  // Call before the window is shown. It shows in full once the page's document has painted
+  // some content (loaded or not), or when `limit` has passed, whichever comes first.
   FirstFrameGate(GtkWindow* window, WebKitWebView* view, std::chrono::milliseconds limit);
   ~FirstFrameGate();
   FirstFrameGate(const FirstFrameGate&) = delete;

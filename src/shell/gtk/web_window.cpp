@@ -49,15 +49,19 @@ Ref<WebKitWebContext> make_web_context(const WindowSettings& settings, WebWindow
   return context;
 }
 
-Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key) {
+Ref<WebKitUserContentManager> make_content_manager(std::string_view frame_key,
+                                                   const AppSettings& app) {
   auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string allow = std::string(kAssetScheme) + "://*/*";
   const char* const allow_list[] = {allow.c_str(), nullptr};
-  const std::string source = bridge_script(open_channel(), frame_key, sealed_channel_opener());
-  const auto script = UserScriptRef::adopt(
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
-  webkit_user_content_manager_add_script(manager.get(), script.get());
+  for (const std::string& source :
+       {bridge_script(open_channel(), frame_key, sealed_channel_opener()),
+        locale_script(app.locale, app.language)}) {
+    const auto script = UserScriptRef::adopt(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(),
                                                                          kMessageHandler, nullptr);
   return manager;
@@ -120,7 +124,7 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 }  // namespace
 
 WebWindow::WebWindow(Host& host, const WindowSettings& settings)
-    : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key())) {
+    : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key(), host.settings())) {
   auto context = make_web_context(settings, this, &WebWindow::on_scheme_request);
   sealed_ = open_sealed_channel(
       context.get(), host_.main_thread(),

@@ -117,7 +117,12 @@ Harness::Harness(HarnessOptions options) {
   if (!built) throw std::runtime_error(built.error());
   app_.emplace(std::move(*built));
   if (!options.wait_for_page) return;
-  if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete'", 20s))
+  // Loaded, and live: a prerendered first screen has been taken over by the page's script
+  // (which then leaves the number of input steps it replayed on the document).
+  if (!wait_for("window.__SEALDROP__ !== undefined && document.readyState === 'complete' &&"
+                " (window.__SEALDROP_EARLY__ === undefined ||"
+                " document.documentElement.dataset.earlySteps !== undefined)",
+                20s))
     throw std::runtime_error("the embedded page did not load");
   // A window whose page has not painted yet is kept off the screen, and a click would pass
   // through it to whatever lies beneath.
@@ -201,7 +206,9 @@ bool Harness::reload_page(std::chrono::milliseconds timeout) {
   return wait_for(
       "window.__e2eReloading === undefined && window.__SEALDROP__ !== undefined && "
       "document.readyState === 'complete' && "
-      "document.querySelector('.app-container') !== null",
+      "document.querySelector('.app-container') !== null && "
+      "(window.__SEALDROP_EARLY__ === undefined || "
+      "document.documentElement.dataset.earlySteps !== undefined)",
       timeout);
 }
 

@@ -31,8 +31,11 @@ export interface Form {
   latest: () => FormState;
 }
 
-export function useForm(): Form {
-  const [form, dispatch] = useReducer(formReducer, undefined, () => initialForm(readStrongChoice()));
+/** `strongAtStart`: the strong switch's first state, when not the remembered one. */
+export function useForm(strongAtStart?: boolean): Form {
+  const [form, dispatch] = useReducer(formReducer, undefined, () =>
+    initialForm(strongAtStart ?? readStrongChoice()),
+  );
   const rendered = useRef(form);
   useLayoutEffect(() => {
     rendered.current = form;

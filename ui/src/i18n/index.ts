@@ -36,7 +36,8 @@ function subscribe(notify: () => void) {
 
 /** The page's language, re-rendering the caller when it changes. */
 export function useLanguage(): Language {
-  return useSyncExternalStore(subscribe, language);
+  // The build's prerendering sets the language of each screen it renders, as the page does.
+  return useSyncExternalStore(subscribe, language, language);
 }
 
 /** The values a text's `{name}` parameters take. */
