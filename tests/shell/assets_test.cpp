@@ -126,8 +126,8 @@ TEST(RealBuild, EntryDocumentAndScriptModule) {
   const std::size_t named = text.find(main_mark);
   ASSERT_NE(named, std::string::npos);
   const std::string main_script =
-      text.substr(named + main_mark.size(), text.find('"', named + main_mark.size()) -
-                                                (named + main_mark.size()));
+      text.substr(named + main_mark.size(),
+                  text.find('"', named + main_mark.size()) - (named + main_mark.size()));
 
   // Every script is served as a script; the entry document loads one of them and names the
   // main module, which is embedded too.

@@ -124,7 +124,9 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 }  // namespace
 
 WebWindow::WebWindow(Host& host, const WindowSettings& settings)
-    : HostWindow(settings), host_(host), content_manager_(make_content_manager(frame_key(), host.settings())) {
+    : HostWindow(settings),
+      host_(host),
+      content_manager_(make_content_manager(frame_key(), host.settings())) {
   auto context = make_web_context(settings, this, &WebWindow::on_scheme_request);
   sealed_ = open_sealed_channel(
       context.get(), host_.main_thread(),

@@ -151,16 +151,18 @@ class EarlyInput : public testing::Test {
   }
 
   std::vector<ScreenPoint> points_of(const std::vector<std::string>& selectors) {
-    const JsResult found = h.eval_js(
-        "return " + Json(selectors).dump() +
-        ".map((s) => { const e = document.querySelector(s); if (!e) return null;"
-        " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });");
+    const JsResult found =
+        h.eval_js("return " + Json(selectors).dump() +
+                  ".map((s) => { const e = document.querySelector(s); if (!e) return null;"
+                  " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + "
+                  "r.height / 2]; });");
     std::vector<ScreenPoint> points;
     if (!found.ok || !found.value.is_array()) return points;
     const ScreenPoint origin = h.window_origin();
     for (const Json& point : found.value) {
       if (!point.is_array()) return {};
-      points.push_back({origin.x + int(point[0].get<double>()), origin.y + int(point[1].get<double>())});
+      points.push_back(
+          {origin.x + int(point[0].get<double>()), origin.y + int(point[1].get<double>())});
     }
     return points;
   }
@@ -177,11 +179,10 @@ class EarlyInput : public testing::Test {
   void hold_main_script() {
     WebKitWebView* view = shell::gtk::web_view(h.app(), "main");
     ASSERT_TRUE(view);
-    WebKitUserScript* script = webkit_user_script_new(
-        kHoldMainScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
-                                           script);
+    WebKitUserScript* script =
+        webkit_user_script_new(kHoldMainScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
     webkit_user_script_unref(script);
   }
 
@@ -291,8 +292,7 @@ TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
 
   // No files are chosen yet: the submit asks for them with the file dialog, once.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (h.dialog_requests().empty() && std::chrono::steady_clock::now() < deadline)
-    h.pump(20ms);
+  while (h.dialog_requests().empty() && std::chrono::steady_clock::now() < deadline) h.pump(20ms);
   EXPECT_EQ(h.dialog_requests().size(), 1u) << "Enter did not submit the form";
   EXPECT_TRUE(h.wait_for(holds(kPassword, "enter 3"), 10s))
       << "the keys before Enter were lost: the field holds " << field_state(h, kPassword);
