@@ -5,6 +5,7 @@
 // input (see main.tsx).
 import { readLanguageChoice } from '../i18n/languageChoice';
 import { readStrongChoice } from '../strongChoice';
+import { placeInkBars } from './inkBar';
 import { startRecorder } from './recorder';
 import { startingLanguageNow, variantTemplateId, type FirstScreenVariant } from './variant';
 import { EARLY_HOST_EVENTS, type EarlyStart } from './early';
@@ -21,6 +22,7 @@ const template = document.getElementById(variantTemplateId(variant));
 if (root && template instanceof HTMLTemplateElement) {
   root.replaceChildren(template.content.cloneNode(true));
   document.documentElement.lang = variant.language === 'en' ? 'en' : 'zh-CN';
+  placeInkBars(root);
   const recorder = startRecorder(root);
   const early: EarlyStart = { variant, recorder, stopHostEvents: () => {} };
   // The host sends a drop only to a page that listens for it.
