@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -296,17 +295,6 @@ TEST_F(EarlyInput, EnterAtTheFirstFrameSubmitsWhatWasTyped) {
   EXPECT_EQ(h.dialog_requests().size(), 1u) << "Enter did not submit the form";
   EXPECT_TRUE(h.wait_for(holds(kPassword, "enter 3"), 10s))
       << "the keys before Enter were lost: the field holds " << field_state(h, kPassword);
-}
-
-// A real 24 x 16 PNG, so that the page takes it for an image.
-void write_png(const std::filesystem::path& path) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.91, 0.27, 0.38);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
 }
 
 TEST_F(EarlyInput, DropAtTheFirstFrameIsListed) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <cairo.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -79,17 +78,6 @@ std::string text_for(int round, int field) {
   for (std::size_t i = 0; i < kKeys.size(); ++i)
     text += kKeys[(i * (field == 0 ? 1 : 7) + std::size_t(round) * 5) % kKeys.size()];
   return text;
-}
-
-// A real 24 x 16 PNG.
-void write_png(const fs::path& path) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.2, 0.5, 0.8);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
 }
 
 class InputOrderUnderLoad : public testing::Test {

@@ -2,7 +2,6 @@
 // private folder and the file dialogs answered by the scenario.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,20 +32,6 @@ constexpr char kToasts[] = ".ant-message-notice";
 constexpr char kQuestion[] = ".conflict-dialog";
 // How many batches the page has answered since it loaded: its own record, kept on the bottom
 // section. Waits on it see a batch's end however briefly the batch ran.
-
-// A real 24 x 16 PNG: its type is recognised from the content, whatever its name.
-void write_png(const fs::path& path) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.91, 0.27, 0.38);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.2, 0.4);
-  cairo_rectangle(cr, 4, 4, 10, 6);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
-}
 
 // A JPEG's signature and header followed by 1 MiB of noise, then zeros up to 64 MiB (a
 // sparse tail, cheap to make): taken for a JPEG, and big enough that the batch lasts well

@@ -3,17 +3,17 @@
 // frame, records the input given to it, and loads the page's main script once
 // that frame is painted. The main script hydrates the screen and replays the
 // input (see main.tsx).
-import { readLanguageChoice } from '../i18n/languageChoice';
+import { languageToStartIn, readLanguageChoice } from '../i18n/languageChoice';
 import { readStrongChoice } from '../strongChoice';
 import { placeInkBars } from './inkBar';
 import { startRecorder } from './recorder';
-import { startingLanguageNow, variantTemplateId, type FirstScreenVariant } from './variant';
+import { variantTemplateId, type FirstScreenVariant } from './variant';
 import { EARLY_HOST_EVENTS, type EarlyStart } from './early';
 
 const script = document.currentScript as HTMLScriptElement | null;
 const root = document.getElementById('root');
 const variant: FirstScreenVariant = {
-  language: startingLanguageNow(readLanguageChoice(), window.__SEALDROP_LOCALE__?.language),
+  language: languageToStartIn(readLanguageChoice(), window.__SEALDROP_LOCALE__?.language),
   dark: window.matchMedia('(prefers-color-scheme: dark)').matches,
   strong: readStrongChoice(),
 };

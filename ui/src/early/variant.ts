@@ -19,13 +19,3 @@ export const FIRST_SCREEN_VARIANTS: readonly FirstScreenVariant[] = (['zh', 'en'
 export function variantTemplateId({ language, dark, strong }: FirstScreenVariant): string {
   return `first-screen-${language}-${dark ? 'dark' : 'light'}-${strong ? 'strong' : 'compatible'}`;
 }
-
-/**
- * The language to start in, as the page's own start chooses it: the one
- * remembered from the title bar's switch, else the one the host's locale
- * names, else Chinese.
- */
-export function startingLanguageNow(remembered: Language | null, hostLanguage: unknown): Language {
-  if (remembered !== null) return remembered;
-  return hostLanguage === 'en' || hostLanguage === 'zh' ? hostLanguage : 'zh';
-}

@@ -31,14 +31,22 @@ export function rememberLanguageChoice(language: Language) {
 
 /**
  * The language to start in: the remembered choice, else the one the host's
- * locale names (`askHost`), else Chinese when the host cannot tell.
+ * locale names (`hostLanguage`, as the host answered), else Chinese.
+ */
+export function languageToStartIn(remembered: Language | null, hostLanguage: unknown): Language {
+  if (remembered !== null) return remembered;
+  return isLanguage(hostLanguage) ? hostLanguage : 'zh';
+}
+
+/**
+ * The language to start in, asking the host (`askHost`) only when no choice is
+ * remembered; Chinese when the host cannot tell.
  */
 export async function startingLanguage(askHost: () => Promise<unknown>): Promise<Language> {
   const remembered = readLanguageChoice();
   if (remembered !== null) return remembered;
   try {
-    const answer = await askHost();
-    return isLanguage(answer) ? answer : 'zh';
+    return languageToStartIn(null, await askHost());
   } catch {
     return 'zh';
   }
